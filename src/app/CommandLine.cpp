@@ -1,0 +1,99 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+#include <limits>
+
+namespace app {
+namespace {
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+    if (text.empty()) return false;
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(first, last, out);
+    return ec == std::errc() && ptr == last;
+}
+
+}  // namespace
+
+std::string HelpText() {
+    return "Usage: popfill [options]\n"
+           "\n"
+           "Press and hold to grow a shape that fills the picture; let go to score.\n"
+           "\n"
+           "Options:\n"
+           "  --help              show this help and exit\n"
+           "  --version           show the version and exit\n"
+           "  --data-dir DIR      keep saves, settings and logs in DIR instead of the user\n"
+           "                      data folder\n"
+           "  --headless          run without a window; every frame advances 0.02 s\n"
+           "  --frames N          stop after N frames (N >= 1)\n"
+           "  --seed S            seed the random source with S (0 to 4294967295)\n"
+           "  --dump-scene FILE   at the last frame, write the scene tree to FILE as JSON\n";
+}
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args) {
+    ParseResult r;
+    auto fail = [&](std::string msg) {
+        r.error = std::move(msg);
+        return r;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::optional<std::string> inlineValue;
+        if (arg.rfind("--", 0) == 0) {
+            auto eq = arg.find('=');
+            if (eq != std::string::npos) {
+                inlineValue = arg.substr(eq + 1);
+                arg = arg.substr(0, eq);
+            }
+        }
+        auto takesNoValue = [&]() -> bool { return !inlineValue.has_value(); };
+        auto value = [&](std::string& out) -> bool {
+            if (inlineValue) {
+                out = *inlineValue;
+                return true;
+            }
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") {
+            if (!takesNoValue()) return fail(arg + " takes no value");
+            r.options.help = true;
+        } else if (arg == "--version") {
+            if (!takesNoValue()) return fail(arg + " takes no value");
+            r.options.version = true;
+        } else if (arg == "--headless") {
+            if (!takesNoValue()) return fail(arg + " takes no value");
+            r.options.headless = true;
+        } else if (arg == "--frames") {
+            if (!value(v)) return fail("--frames needs a number of frames");
+            std::int64_t n = 0;
+            if (!ParseNumber(v, n) || n < 1)
+                return fail("--frames: '" + v + "' is not a whole number of at least 1");
+            r.options.frames = n;
+        } else if (arg == "--seed") {
+            if (!value(v)) return fail("--seed needs a number");
+            std::uint32_t s = 0;
+            if (!ParseNumber(v, s))
+                return fail("--seed: '" + v + "' is not a whole number from 0 to 4294967295");
+            r.options.seed = s;
+        } else if (arg == "--data-dir") {
+            if (!value(v) || v.empty()) return fail("--data-dir needs a folder");
+            r.options.dataDir = std::filesystem::path(v);
+        } else if (arg == "--dump-scene") {
+            if (!value(v) || v.empty()) return fail("--dump-scene needs a file name");
+            r.options.dumpScene = std::filesystem::path(v);
+        } else if (arg.rfind("-", 0) == 0) {
+            return fail("unknown option '" + args[i] + "'");
+        } else {
+            return fail("unexpected argument '" + arg + "'");
+        }
+    }
+    return r;
+}
+
+}  // namespace app

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+/// Everything the command line can ask for.
+struct Options {
+    bool help = false;
+    bool version = false;
+    bool headless = false;
+    std::optional<std::int64_t> frames;  // stop after this many frames
+    std::optional<std::uint32_t> seed;   // random seed
+    std::optional<std::filesystem::path> dataDir;
+    std::optional<std::filesystem::path> dumpScene;
+};
+
+/// Result of parsing: the options, or the message that says what is wrong.
+struct ParseResult {
+    Options options;
+    std::string error;  // empty when the command line is fine
+    bool ok() const { return error.empty(); }
+};
+
+/// Parses argv[1..]. Flags take "--name value" or "--name=value".
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+
+/// The text printed by --help.
+std::string HelpText();
+
+}  // namespace app
