@@ -119,8 +119,10 @@ Quat Quat::Slerp(const Quat& a, const Quat& bIn, float t) {
 }
 
 float Angle(const Quat& a, const Quat& b) {
-    float d = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
-    return 2.0f * std::acos(std::min(d, 1.0f)) * kRad2Deg;
+    // atan2 of the relative rotation stays precise for tiny angles, where acos does not.
+    Quat r = a.Normalized().Inverse() * b.Normalized();
+    float v = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
+    return 2.0f * std::atan2(v, std::fabs(r.w)) * kRad2Deg;
 }
 
 Mat4 Mat4::TRS(const Vec3& t, const Quat& r, const Vec3& s) {
