@@ -1,0 +1,129 @@
+// The command line: parsing, and the real binary's exit statuses and scene dump.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "app/CommandLine.h"
+
+using ::testing::HasSubstr;
+
+namespace {
+
+TEST(CommandLineTest, ParsesFlagsInBothForms) {
+    auto r = app::ParseCommandLine({"--headless", "--frames", "10", "--seed=42", "--data-dir",
+                                    "/tmp/x", "--dump-scene=s.json"});
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_TRUE(r.options.headless);
+    EXPECT_EQ(r.options.frames, 10);
+    EXPECT_EQ(r.options.seed, 42u);
+    EXPECT_EQ(r.options.dataDir, std::filesystem::path("/tmp/x"));
+    EXPECT_EQ(r.options.dumpScene, std::filesystem::path("s.json"));
+}
+
+TEST(CommandLineTest, BadFlagsAndValuesSayWhatIsWrong) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"level"}, "unexpected argument 'level'"},
+        {{"--frames"}, "--frames needs"},
+        {{"--frames", "0"}, "at least 1"},
+        {{"--frames", "-3"}, "at least 1"},
+        {{"--frames", "10x"}, "'10x' is not a whole number"},
+        {{"--seed", "4294967296"}, "--seed: '4294967296'"},
+        {{"--seed", "-1"}, "--seed: '-1'"},
+        {{"--data-dir"}, "--data-dir needs a folder"},
+        {{"--data-dir="}, "--data-dir needs a folder"},
+        {{"--dump-scene"}, "--dump-scene needs a file"},
+        {{"--headless=yes"}, "--headless takes no value"},
+    };
+    for (const Case& c : cases) {
+        auto r = app::ParseCommandLine(c.args);
+        EXPECT_FALSE(r.ok()) << c.args[0];
+        EXPECT_THAT(r.error, HasSubstr(c.message)) << c.args[0];
+    }
+}
+
+struct RunResult {
+    int status;
+    std::string output;
+};
+
+RunResult RunBinary(const std::string& args) {
+    std::string cmd = std::string(POPFILL_BINARY) + " " + args + " 2>&1";
+    RunResult r{-1, {}};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+class BinaryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("popfill-cli-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir;
+};
+
+TEST_F(BinaryTest, BadCommandLineExitsWithStatusTwo) {
+    for (const char* args : {"--bogus", "--frames nope", "--seed"}) {
+        RunResult r = RunBinary(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_THAT(r.output, HasSubstr("popfill: ")) << args;
+        EXPECT_THAT(r.output, HasSubstr("--help")) << args;
+    }
+    RunResult help = RunBinary("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_THAT(help.output, HasSubstr("--dump-scene FILE"));
+    RunResult version = RunBinary("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_THAT(version.output, HasSubstr("popfill " POPFILL_VERSION));
+}
+
+TEST_F(BinaryTest, HeadlessRunWritesTheSceneDumpAndTheStore) {
+    auto dump = dir / "scene.json";
+    RunResult r = RunBinary("--headless --frames 10 --seed 7 --data-dir " + (dir / "data").string() +
+                            " --dump-scene " + dump.string());
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::ifstream in(dump);
+    ASSERT_TRUE(in.good());
+    auto j = nlohmann::json::parse(in);
+    ASSERT_TRUE(j["objects"].is_array());
+    bool foundHub = false;
+    for (const auto& o : j["objects"]) {
+        for (const char* field : {"name", "tag", "layer", "active", "position", "rotation", "scale",
+                                  "components", "children"})
+            EXPECT_TRUE(o.contains(field)) << field;
+        EXPECT_EQ(o["position"].size(), 3u);
+        if (o["name"] == "EventManager") {
+            foundHub = true;
+            EXPECT_EQ(o["components"], nlohmann::json::array({"Transform", "EventManager"}));
+        }
+    }
+    EXPECT_TRUE(foundHub);
+    EXPECT_TRUE(std::filesystem::exists(dir / "data" / "prefs.sqlite3"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "data" / "popfill.log"));
+
+    RunResult unwritable = RunBinary("--headless --frames 1 --data-dir " + (dir / "data").string() +
+                                     " --dump-scene " + (dir / "missing" / "s.json").string());
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_THAT(unwritable.output, HasSubstr("cannot write scene dump"));
+}
+
+}  // namespace
