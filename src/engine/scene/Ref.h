@@ -6,9 +6,11 @@
 #include <string>
 #include <typeinfo>
 
+#include "engine/scene/Object.h"
+
 namespace engine {
 
-class Object;
+
 
 /// Thrown when game code uses a handle whose target was destroyed (or never set). The engine
 /// catches it around every callback and logs the message; it never crashes the game.

@@ -1,0 +1,15 @@
+#include "game/playfield/Rotate.h"
+
+#include "engine/scene/Transform.h"
+#include "engine/time/Time.h"
+
+namespace game {
+
+void Rotate::Start() { angle = transform().eulerAngles(); }
+
+void Rotate::Update() {
+    angle.y += 100.0f * engine::Time::deltaTime();
+    transform().SetEulerAngles(angle);
+}
+
+}  // namespace game
