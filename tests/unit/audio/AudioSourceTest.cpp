@@ -1,0 +1,308 @@
+// Audio sources played through OpenAL Soft's loopback device, measured on the rendered mix:
+// pitch, restart, end of playback, volume and mute, the focus pause, and source lifetimes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/scene/Engine.h"
+#include "engine/time/Time.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kRate = 44100;
+
+std::shared_ptr<AudioClip> Sine(double hz, double seconds, double amplitude = 0.5) {
+    std::vector<std::int16_t> s(static_cast<std::size_t>(seconds * kRate));
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<std::int16_t>(
+            std::lround(amplitude * 32767 * std::sin(2 * std::numbers::pi * hz * i / kRate)));
+    return AudioClip::FromSamples(std::move(s), 1, kRate, "sine");
+}
+
+/// The left channel of interleaved stereo.
+std::vector<float> Left(const std::vector<float>& stereo) {
+    std::vector<float> out(stereo.size() / 2);
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = stereo[2 * i];
+    return out;
+}
+
+float Peak(const std::vector<float>& s, std::size_t from = 0) {
+    float p = 0;
+    for (std::size_t i = from; i < s.size(); ++i) p = std::max(p, std::abs(s[i]));
+    return p;
+}
+
+struct Span {
+    double start = -1, end = -1;  // seconds; -1 when silent throughout
+};
+
+Span Audible(const std::vector<float>& s, float threshold = 0.01f) {
+    Span span;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (std::abs(s[i]) > threshold) {
+            if (span.start < 0) span.start = double(i) / kRate;
+            span.end = double(i + 1) / kRate;
+        }
+    }
+    return span;
+}
+
+/// Frequency from the sign changes between `from` and `to` seconds.
+double Frequency(const std::vector<float>& s, double from, double to) {
+    const auto a = static_cast<std::size_t>(from * kRate), b = static_cast<std::size_t>(to * kRate);
+    int crossings = 0;
+    for (std::size_t i = a + 1; i < b; ++i)
+        if ((s[i - 1] < 0) != (s[i] < 0)) ++crossings;
+    return crossings / 2.0 / (to - from);
+}
+
+class LoopbackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Time::Reset();
+        ASSERT_EQ(audio.mode(), AudioSystem::Mode::loopback);
+        ASSERT_EQ(audio.loopbackRate(), kRate);
+        engine.AddSystem(audio);
+    }
+
+    AudioSource& MakeSource(std::shared_ptr<AudioClip> clip, const char* name = "speaker") {
+        auto& source = engine.scene().CreateObject(name).AddComponent<AudioSource>();
+        source.SetClip(std::move(clip));
+        return source;
+    }
+
+    /// Renders `seconds` of the mix (left channel) in blocks of 256 frames; records in
+    /// `stoppedAt` when `watched` first reports it is no longer playing.
+    std::vector<float> Render(double seconds, AudioSource* watched = nullptr,
+                              double* stoppedAt = nullptr) {
+        std::vector<float> out;
+        const auto total = static_cast<std::size_t>(seconds * kRate);
+        while (out.size() < total) {
+            const int n = static_cast<int>(std::min<std::size_t>(256, total - out.size()));
+            auto block = Left(audio.RenderLoopback(n));
+            out.insert(out.end(), block.begin(), block.end());
+            if (watched && stoppedAt && *stoppedAt < 0 && !watched->isPlaying())
+                *stoppedAt = rendered + double(out.size()) / kRate;
+        }
+        rendered += double(out.size()) / kRate;
+        return out;
+    }
+
+    AudioSystem audio{
+        AudioSystem::Options{.mode = AudioSystem::Mode::loopback, .autoRender = false}};
+    Engine engine;  // declared after the system: its scene goes first
+    double rendered = 0;
+};
+
+TEST_F(LoopbackTest, PitchScalesLengthAndFrequency) {
+    const double clipSeconds = 0.5;
+    auto clip = Sine(440, clipSeconds);
+    for (float pitch : {1.0f, 1.3f, 0.8f}) {
+        SCOPED_TRACE(pitch);
+        rendered = 0;
+        auto& source = MakeSource(clip);
+        source.SetPitch(pitch);
+        source.Play();
+        EXPECT_TRUE(source.isPlaying());
+        double stoppedAt = -1;
+        const auto mix = Render(1.0, &source, &stoppedAt);
+        const double expected = clipSeconds / pitch;
+        const Span span = Audible(mix);
+        EXPECT_NEAR(span.start, 0.0, 0.002);
+        EXPECT_NEAR(span.end, expected, 0.004);
+        EXPECT_NEAR(Frequency(mix, 0.02, expected - 0.02), 440.0 * pitch, 440.0 * pitch * 0.01);
+        EXPECT_GE(stoppedAt, expected - 0.001) << "isPlaying ended early";
+        EXPECT_LE(stoppedAt, expected + 256.0 / kRate + 0.001) << "isPlaying outlasted the sound";
+        Destroy(source.gameObject());
+        engine.Frame(0);
+    }
+}
+
+TEST_F(LoopbackTest, PlayRestartsAPlayingSourceFromTheStart) {
+    auto& source = MakeSource(Sine(440, 0.3));
+    source.Play();
+    Render(0.2);
+    source.Play();
+    EXPECT_TRUE(source.isPlaying());
+    double stoppedAt = -1;
+    const auto mix = Render(0.5, &source, &stoppedAt);
+    // Without the restart the sound would end 0.1 s into this render; with it, at 0.3 s.
+    EXPECT_NEAR(Audible(mix).end, 0.3, 0.004);
+    EXPECT_NEAR(stoppedAt, 0.2 + 0.3, 0.01);
+
+    source.Play();
+    Render(0.1);
+    source.Stop();
+    EXPECT_FALSE(source.isPlaying());
+    EXPECT_LT(Peak(Render(0.1), 512), 1e-4f);
+}
+
+TEST_F(LoopbackTest, VolumeScalesTheAmplitudeAndMuteSilencesWithoutStopping) {
+    auto& source = MakeSource(Sine(440, 2.0));
+    source.Play();
+    // Skip the first part of every block: OpenAL ramps gain changes over a few samples.
+    const float full = Peak(Render(0.1), 1024);
+    EXPECT_GT(full, 0.2f);
+
+    source.SetVolume(0.5f);
+    EXPECT_NEAR(Peak(Render(0.1), 1024), full * 0.5f, full * 0.03f);
+
+    source.SetMute(true);
+    EXPECT_LT(Peak(Render(0.1), 1024), 1e-4f);
+    EXPECT_TRUE(source.isPlaying()) << "a muted source keeps playing";
+
+    source.SetMute(false);
+    EXPECT_NEAR(Peak(Render(0.1), 1024), full * 0.5f, full * 0.03f);
+
+    source.SetVolume(7.0f);
+    EXPECT_EQ(source.volume(), 1.0f);
+    EXPECT_NEAR(Peak(Render(0.1), 1024), full, full * 0.03f);
+}
+
+TEST_F(LoopbackTest, FocusLossPausesAndMutesThenResumesWhereItStopped) {
+    auto& playing = MakeSource(Sine(440, 0.3), "playing");
+    auto& later = MakeSource(Sine(440, 0.3), "later");
+    playing.Play();
+    Render(0.1);
+
+    audio.SetMuted(true);
+    audio.SetPaused(true);
+    later.Play();  // started while the window has no focus: held until it returns
+    EXPECT_LT(Peak(Render(1.0)), 1e-4f);
+    EXPECT_TRUE(playing.isPlaying());
+    EXPECT_TRUE(later.isPlaying());
+
+    audio.SetPaused(false);
+    audio.SetMuted(false);
+    later.Stop();
+    const auto mix = Render(0.5);
+    EXPECT_NEAR(Audible(mix).start, 0.0, 0.002);
+    EXPECT_NEAR(Audible(mix).end, 0.2, 0.004) << "resumes with the 0.2 s that were left";
+    EXPECT_FALSE(playing.isPlaying());
+
+    // Muting alone silences the output while time goes on.
+    later.Play();
+    audio.SetMuted(true);
+    EXPECT_LT(Peak(Render(0.4)), 1e-4f);
+    EXPECT_FALSE(later.isPlaying());
+    audio.SetMuted(false);
+}
+
+TEST_F(LoopbackTest, EachEnabledSourceHoldsItsOwnVoiceAndClipsShareOneBuffer) {
+    auto clip = Sine(440, 1.0);
+    auto& original = MakeSource(clip, "speaker");
+    EXPECT_NE(original.nativeHandle(), 0u);
+    EXPECT_EQ(audio.liveSourceCount(), 1);
+
+    GameObject& cloneObject = Instantiate(original.gameObject());
+    auto& clone = *cloneObject.GetComponent<AudioSource>();
+    EXPECT_NE(clone.nativeHandle(), 0u);
+    EXPECT_NE(clone.nativeHandle(), original.nativeHandle());
+    EXPECT_EQ(clone.clip(), clip);
+    EXPECT_EQ(audio.liveSourceCount(), 2);
+
+    original.Play();
+    clone.Play();
+    EXPECT_EQ(audio.bufferCount(), 1);
+    original.Stop();
+    EXPECT_TRUE(clone.isPlaying()) << "stopping one copy leaves the other playing";
+
+    cloneObject.SetActive(false);
+    EXPECT_FALSE(clone.isPlaying());
+    EXPECT_EQ(clone.nativeHandle(), 0u);
+    EXPECT_EQ(audio.liveSourceCount(), 1);
+    cloneObject.SetActive(true);
+    EXPECT_NE(clone.nativeHandle(), 0u);
+
+    Destroy(original.gameObject());
+    Destroy(cloneObject);
+    engine.Frame(0.02f);
+    EXPECT_EQ(audio.liveSourceCount(), 0);
+    EXPECT_EQ(audio.bufferCount(), 1) << "the clip is still held here";
+    clip.reset();
+    engine.Frame(0.02f);
+    EXPECT_EQ(audio.bufferCount(), 0) << "an unused clip's buffer is released";
+}
+
+TEST_F(LoopbackTest, PlayOnAwakePlaysWhenActivated) {
+    auto& object = engine.scene().CreateObject("music");
+    object.SetActive(false);
+    auto& source = object.AddComponent<AudioSource>();
+    source.SetClip(Sine(440, 0.5));
+    source.SetPlayOnAwake(true);
+    source.Play();  // inactive: ignored
+    EXPECT_FALSE(source.isPlaying());
+    object.SetActive(true);
+    EXPECT_TRUE(source.isPlaying());
+    EXPECT_GT(Peak(Render(0.1)), 0.2f);
+}
+
+TEST_F(LoopbackTest, SourcesOutlivingTheSystemGoSilentWithoutCrashing) {
+    auto local = std::make_unique<AudioSystem>(AudioSystem::Mode::loopback);
+    ASSERT_EQ(AudioSystem::current(), local.get());
+    auto& source = MakeSource(Sine(440, 0.5));
+    source.Play();
+    EXPECT_TRUE(source.isPlaying());
+    local.reset();
+    EXPECT_EQ(AudioSystem::current(), &audio);
+    EXPECT_FALSE(source.isPlaying());
+    EXPECT_EQ(source.nativeHandle(), 0u);
+    source.Play();  // picks up the system that is current now
+    EXPECT_NE(source.nativeHandle(), 0u);
+    EXPECT_GT(Peak(Render(0.1)), 0.2f);
+}
+
+// isPlaying follows game time in every mode: the loopback mix advanced by the engine's frames,
+// and the silent modes where only the clip length and the pitch count.
+TEST(AudioTimingTest, IsPlayingFollowsGameTimeInEveryMode) {
+    enum class Setup { loopbackAutoRender, off, noSystem };
+    for (Setup setup : {Setup::loopbackAutoRender, Setup::off, Setup::noSystem}) {
+        SCOPED_TRACE(static_cast<int>(setup));
+        Time::Reset();
+        std::unique_ptr<AudioSystem> audio;
+        if (setup == Setup::loopbackAutoRender)
+            audio = std::make_unique<AudioSystem>(AudioSystem::Mode::loopback);
+        else if (setup == Setup::off)
+            audio = std::make_unique<AudioSystem>(AudioSystem::Mode::off);
+        Engine engine;
+        if (audio) engine.AddSystem(*audio);
+
+        auto& source = engine.scene().CreateObject("pop").AddComponent<AudioSource>();
+        source.SetClip(Sine(440, 0.2));
+        source.SetPitch(2.0f);  // lasts 0.1 s
+        source.Play();
+        for (int i = 0; i < 4; ++i) engine.Frame(0.02f);
+        EXPECT_TRUE(source.isPlaying()) << "0.08 s in";
+        for (int i = 0; i < 2; ++i) engine.Frame(0.02f);
+        EXPECT_FALSE(source.isPlaying()) << "0.12 s in";
+
+        source.SetLoop(true);
+        source.Play();
+        for (int i = 0; i < 20; ++i) engine.Frame(0.02f);
+        EXPECT_TRUE(source.isPlaying()) << "looping";
+        source.SetLoop(false);
+        for (int i = 0; i < 6; ++i) engine.Frame(0.02f);
+        EXPECT_FALSE(source.isPlaying()) << "the last round ends once looping is off";
+
+        if (audio) {
+            source.Play();
+            audio->SetPaused(true);
+            for (int i = 0; i < 20; ++i) engine.Frame(0.02f);
+            EXPECT_TRUE(source.isPlaying()) << "held while paused";
+            audio->SetPaused(false);
+            for (int i = 0; i < 6; ++i) engine.Frame(0.02f);
+            EXPECT_FALSE(source.isPlaying());
+        }
+    }
+}
+
+}  // namespace
