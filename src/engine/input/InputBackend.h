@@ -1,0 +1,22 @@
+#pragma once
+
+#include "engine/input/Input.h"
+
+namespace engine {
+
+/// A source of input: the SDL window events, a replay script, a test. InputSystem asks the
+/// active backend for one InputFrame at the start of every frame. Main thread only.
+class InputBackend {
+public:
+    virtual ~InputBackend() = default;
+
+    /// Returns what the game sees during the frame that starts now. `time` is the frame's game
+    /// time in seconds (Time::time()), `dt` the seconds it covers (Time::deltaTime()).
+    /// Called once per frame; pressed/released flags and keys are consumed by the call.
+    virtual InputFrame Sample(double time, float dt) = 0;
+
+    /// The drawable size in pixels (what Input::screenWidth/Height report).
+    virtual void SetScreenSize(int width, int height) = 0;
+};
+
+}  // namespace engine
