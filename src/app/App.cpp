@@ -11,6 +11,10 @@
 
 #include "app/CommandLine.h"
 #include "app/SceneDump.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/input/InputSystem.h"
+#include "engine/input/Replay.h"
+#include "engine/input/ScriptedInputBackend.h"
 #include "engine/log/Log.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/prefs/SqlitePrefsStore.h"
@@ -90,8 +94,17 @@ int Run(const std::vector<std::string>& args) {
         return 0;
     }
 
-    std::filesystem::path dataDir;
     std::string error;
+    std::optional<engine::Replay> replay;
+    if (options.replay) {
+        replay = engine::LoadReplay(*options.replay, error);
+        if (!replay) {
+            std::cerr << "popfill: " << error << "\n";
+            return 2;
+        }
+    }
+
+    std::filesystem::path dataDir;
     if (!ResolveDataDir(options, dataDir, error)) {
         std::cerr << "popfill: " << error << "\n";
         return 1;
@@ -110,8 +123,18 @@ int Run(const std::vector<std::string>& args) {
         engine::SqlitePrefsStore store(dataDir / "prefs.sqlite3");
         engine::PlayerPrefs::Install(&store);
         {
+            // Headless runs mix sound in memory so timing matches a real device.
+            engine::AudioSystem audio(options.nosound   ? engine::AudioSystem::Mode::off
+                                      : options.headless ? engine::AudioSystem::Mode::loopback
+                                                         : engine::AudioSystem::Mode::device);
+            engine::ScriptedInputBackend scripted;
+            if (replay) scripted.SetReplay(std::move(*replay));
+            engine::InputSystem input(&scripted);
+
             engine::Engine engine;
             StoreSystem storeSystem;
+            engine.AddSystem(input);
+            engine.AddSystem(audio);
             engine.AddSystem(storeSystem);
             game::SceneData data{assets};
             engine.RegisterScene(0, [data](engine::Scene& s) { game::BuildMainScene(s, data); });
@@ -141,6 +164,8 @@ int Run(const std::vector<std::string>& args) {
             }
             engine.scene().Clear();
             engine.RemoveSystem(storeSystem);
+            engine.RemoveSystem(audio);
+            engine.RemoveSystem(input);
         }
         engine::PlayerPrefs::Flush();
         engine::PlayerPrefs::Install(nullptr);

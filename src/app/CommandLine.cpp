@@ -30,7 +30,9 @@ std::string HelpText() {
            "  --headless          run without a window; every frame advances 0.02 s\n"
            "  --frames N          stop after N frames (N >= 1)\n"
            "  --seed S            seed the random source with S (0 to 4294967295)\n"
-           "  --dump-scene FILE   at the last frame, write the scene tree to FILE as JSON\n";
+           "  --dump-scene FILE   at the last frame, write the scene tree to FILE as JSON\n"
+           "  --replay FILE       play the input recorded in FILE (JSON) instead of the pointer\n"
+           "  --nosound           play no sound\n";
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
@@ -87,6 +89,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--dump-scene") {
             if (!value(v) || v.empty()) return fail("--dump-scene needs a file name");
             r.options.dumpScene = std::filesystem::path(v);
+        } else if (arg == "--replay") {
+            if (!value(v) || v.empty()) return fail("--replay needs a file name");
+            r.options.replay = std::filesystem::path(v);
+        } else if (arg == "--nosound") {
+            if (!takesNoValue()) return fail(arg + " takes no value");
+            r.options.nosound = true;
         } else if (arg.rfind("-", 0) == 0) {
             return fail("unknown option '" + args[i] + "'");
         } else {

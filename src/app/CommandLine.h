@@ -17,6 +17,8 @@ struct Options {
     std::optional<std::uint32_t> seed;   // random seed
     std::optional<std::filesystem::path> dataDir;
     std::optional<std::filesystem::path> dumpScene;
+    std::optional<std::filesystem::path> replay;  // scripted input instead of the pointer
+    bool nosound = false;
 };
 
 /// Result of parsing: the options, or the message that says what is wrong.

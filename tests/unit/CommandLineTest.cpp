@@ -88,6 +88,17 @@ TEST_F(BinaryTest, BadCommandLineExitsWithStatusTwo) {
         EXPECT_THAT(r.output, HasSubstr("popfill: ")) << args;
         EXPECT_THAT(r.output, HasSubstr("--help")) << args;
     }
+    // A malformed replay names the line and the field, and is a bad command line too.
+    std::ofstream(dir / "bad.json") << "{\"events\": [\n  {\"t\": 0.5, \"type\": \"down\", \"x\": 0.5, \"y\": 0.4},\n"
+                                       "  {\"t\": 1.0, \"type\": \"up\", \"x\": 0.5, \"y\": 7}\n]}\n";
+    RunResult bad = RunBinary("--headless --frames 1 --replay " + (dir / "bad.json").string());
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_THAT(bad.output, HasSubstr("bad.json:3:"));
+    EXPECT_THAT(bad.output, HasSubstr("\"y\""));
+    RunResult missing = RunBinary("--headless --frames 1 --replay " + (dir / "none.json").string());
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_THAT(missing.output, HasSubstr("none.json"));
+
     RunResult help = RunBinary("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_THAT(help.output, HasSubstr("--dump-scene FILE"));
