@@ -1,0 +1,167 @@
+#include "engine/ui/Font.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cstring>
+#include <list>
+#include <set>
+#include <utility>
+
+#include "engine/log/Log.h"
+
+namespace engine::ui {
+namespace {
+
+constexpr std::size_t kMaxOpenFonts = 24;
+
+struct OpenFont {
+    std::string file;
+    int size = 0;
+    TTF_Font* font = nullptr;
+};
+
+class FontCache {
+public:
+    ~FontCache() { Clear(); }
+
+    TTF_Font* Get(const std::string& file, int size) {
+        if (file.empty()) return nullptr;
+        for (auto it = fonts_.begin(); it != fonts_.end(); ++it) {
+            if (it->file == file && it->size == size) {
+                fonts_.splice(fonts_.begin(), fonts_, it);  // most recently used first
+                return it->font;
+            }
+        }
+        if (failed_.contains(file)) return nullptr;
+        if (!Init()) return nullptr;
+        TTF_Font* f = TTF_OpenFont(file.c_str(), size);
+        if (f == nullptr) {
+            failed_.insert(file);
+            Log("ui: font '" + file + "' cannot be used: " + TTF_GetError() +
+                "; texts in this font draw nothing");
+            return nullptr;
+        }
+        fonts_.push_front({file, size, f});
+        while (fonts_.size() > kMaxOpenFonts) {
+            TTF_CloseFont(fonts_.back().font);
+            fonts_.pop_back();
+        }
+        return f;
+    }
+
+    void Clear() {
+        for (auto& f : fonts_) TTF_CloseFont(f.font);
+        fonts_.clear();
+        failed_.clear();
+        if (initialised_) {
+            TTF_Quit();
+            initialised_ = false;
+        }
+    }
+
+private:
+    bool Init() {
+        if (initialised_) return true;
+        if (initFailed_) return false;
+        if (TTF_Init() != 0) {
+            initFailed_ = true;
+            Log(std::string("ui: SDL_ttf failed to start: ") + TTF_GetError() +
+                "; texts draw nothing");
+            return false;
+        }
+        initialised_ = true;
+        return true;
+    }
+
+    std::list<OpenFont> fonts_;
+    std::set<std::string> failed_;
+    bool initialised_ = false;
+    bool initFailed_ = false;
+};
+
+FontCache& Cache() {
+    static FontCache cache;
+    return cache;
+}
+
+std::string MatchFont(const char* pattern) {
+    // A private configuration, destroyed again: the lookup runs once and nothing of
+    // fontconfig stays behind.
+    std::string out;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (config == nullptr) return out;
+    if (FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern))) {
+        FcConfigSubstitute(config, pat, FcMatchPattern);
+        FcDefaultSubstitute(pat);
+        FcResult result = FcResultNoMatch;
+        if (FcPattern* match = FcFontMatch(config, pat, &result)) {
+            FcChar8* file = nullptr;
+            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr)
+                out = reinterpret_cast<const char*>(file);
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pat);
+    }
+    FcConfigDestroy(config);
+    return out;
+}
+
+}  // namespace
+
+const std::string& FontLibrary::DefaultFontFile() {
+    static const std::string file = [] {
+        std::string f = MatchFont("DejaVu Sans:bold");
+        if (f.empty()) {
+            Log("ui: fontconfig found no font for 'DejaVu Sans:bold' (install fonts-dejavu-core);"
+                " texts draw nothing");
+        }
+        return f;
+    }();
+    return file;
+}
+
+ImagePtr FontLibrary::Render(const std::string& fontFile, const std::string& utf8, int pixelSize,
+                             TextHAlign align, int wrapWidth) {
+    if (utf8.empty() || pixelSize <= 0) return nullptr;
+    pixelSize = std::min(pixelSize, kMaxPixelSize);
+    TTF_Font* font = Cache().Get(fontFile, pixelSize);
+    if (font == nullptr) return nullptr;
+    TTF_SetFontWrappedAlign(font, align == TextHAlign::left     ? TTF_WRAPPED_ALIGN_LEFT
+                                  : align == TextHAlign::center ? TTF_WRAPPED_ALIGN_CENTER
+                                                                : TTF_WRAPPED_ALIGN_RIGHT);
+    const SDL_Color white{255, 255, 255, 255};
+    // Wrap length 0 breaks lines at '\n' only.
+    SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, utf8.c_str(), white,
+                                                          static_cast<Uint32>(std::max(0, wrapWidth)));
+    if (surface == nullptr) return nullptr;  // e.g. text of only zero-width characters
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(surface);
+    if (rgba == nullptr) return nullptr;
+    ImagePtr img;
+    if (rgba->w > 0 && rgba->h > 0 && SDL_LockSurface(rgba) == 0) {
+        img = std::make_shared<engine::Image>(rgba->w, rgba->h);
+        const auto* src = static_cast<const std::uint8_t*>(rgba->pixels);
+        const std::size_t rowBytes = static_cast<std::size_t>(rgba->w) * 4;
+        for (int y = 0; y < rgba->h; ++y) {
+            // SDL rows run top-down; Image rows bottom-up.
+            std::memcpy(img->pixels.data() + static_cast<std::size_t>(rgba->h - 1 - y) * rowBytes,
+                        src + static_cast<std::size_t>(y) * rgba->pitch, rowBytes);
+        }
+        SDL_UnlockSurface(rgba);
+    }
+    SDL_FreeSurface(rgba);
+    return img;
+}
+
+int FontLibrary::LineHeight(const std::string& fontFile, int pixelSize) {
+    if (pixelSize <= 0) return 0;
+    TTF_Font* font = Cache().Get(fontFile, std::min(pixelSize, kMaxPixelSize));
+    return font != nullptr ? TTF_FontLineSkip(font) : 0;
+}
+
+void FontLibrary::ClearCache() { Cache().Clear(); }
+
+}  // namespace engine::ui

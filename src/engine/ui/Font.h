@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+#include "engine/render/Image.h"
+
+namespace engine::ui {
+
+enum class TextHAlign { left, center, right };
+
+/// Text rasterisation on SDL2_ttf with fonts found through fontconfig. Opened fonts are kept
+/// per file and pixel size (a small cache). A font that cannot be found or opened is logged
+/// once, naming the file and the reason; its texts then draw nothing. Main thread only.
+class FontLibrary {
+public:
+    /// The game's UI face: bold sans (DejaVu Sans Bold where installed), as fontconfig
+    /// matches it. Empty when fontconfig finds no font at all (logged once). The first call
+    /// asks fontconfig (a few milliseconds); later calls return the cached path.
+    static const std::string& DefaultFontFile();
+
+    /// `utf8` drawn white on transparent (alpha = coverage) at `pixelSize` pixels per em, lines
+    /// split at '\n' and, with `wrapWidth` > 0, wrapped to that many pixels, each line aligned
+    /// by `align`. Rows bottom-up as Image expects. nullptr for empty text or when the font
+    /// is unusable. Cost: one SDL_ttf render plus a copy of the pixels.
+    static ImagePtr Render(const std::string& fontFile, const std::string& utf8, int pixelSize,
+                           TextHAlign align, int wrapWidth = 0);
+
+    /// Height in pixels of one line at `pixelSize` (0 when the font is unusable).
+    static int LineHeight(const std::string& fontFile, int pixelSize);
+
+    /// Closes every cached font (tests; also done at exit).
+    static void ClearCache();
+
+    /// Largest pixel size rendered; bigger requests are drawn at this size.
+    static constexpr int kMaxPixelSize = 512;
+};
+
+}  // namespace engine::ui

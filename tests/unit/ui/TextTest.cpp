@@ -1,0 +1,150 @@
+// Text rasterised through fontconfig and SDL2_ttf: crisp per scale, cached, broken fonts.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/ui/Font.h"
+#include "engine/ui/Text.h"
+#include "unit/ui/UiTestSupport.h"
+
+namespace uitest {
+namespace {
+
+using ::testing::HasSubstr;
+
+int CoveredPixels(const engine::Image& img) {
+    int n = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (img.At(x, y).a > 128) ++n;
+    return n;
+}
+
+class TextTest : public UiFixture {
+protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        GameObject& o = MakeBox("label", {540, 960}, {800, 200});
+        label = &o.AddComponent<ui::Text>();
+        label->text = "Level 12";
+        label->fontSize = 60;
+    }
+    const UiQuad* TextQuad() const {
+        for (const auto& q : CurrentUiDrawList().quads)
+            if (q.image) return &q;
+        return nullptr;
+    }
+    ui::Text* label = nullptr;
+};
+
+TEST_F(TextTest, DefaultFontIsABoldSansFromFontconfig) {
+    const std::string& file = ui::FontLibrary::DefaultFontFile();
+    ASSERT_FALSE(file.empty());
+    EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    EXPECT_THAT(file, HasSubstr("Bold"));
+}
+
+TEST_F(TextTest, RasterisedAtThePixelSizeOfEachScreen) {
+    struct Sample {
+        int pixelSize = 0;
+        int width = 0, height = 0, covered = 0;
+        ScreenRect rect;
+    };
+    auto sample = [&](int w, int h) {
+        SetScreen(w, h);
+        Idle();
+        const UiQuad* q = TextQuad();
+        EXPECT_NE(q, nullptr) << w << "x" << h;
+        Sample s;
+        if (q == nullptr) return s;
+        s.pixelSize = label->PixelSize(canvas->scaleFactor());
+        s.width = q->image->width;
+        s.height = q->image->height;
+        s.covered = CoveredPixels(*q->image);
+        s.rect = q->rect;
+        return s;
+    };
+    Sample small = sample(540, 960);
+    Sample large = sample(1080, 1920);
+    EXPECT_EQ(small.pixelSize, 30);
+    EXPECT_EQ(large.pixelSize, 60);
+    EXPECT_GT(small.covered, 0);
+    // Twice the pixel size: about twice as wide and tall, four times the ink.
+    EXPECT_NEAR(static_cast<double>(large.height) / small.height, 2.0, 0.25);
+    EXPECT_NEAR(static_cast<double>(large.width) / small.width, 2.0, 0.25);
+    EXPECT_NEAR(static_cast<double>(large.covered) / small.covered, 4.0, 1.0);
+    // Drawn one texel per pixel, centred in the label, on whole pixels.
+    EXPECT_FLOAT_EQ(large.rect.width, static_cast<float>(large.width));
+    EXPECT_FLOAT_EQ(large.rect.x, std::round(large.rect.x));
+    EXPECT_NEAR(large.rect.x + large.rect.width / 2, 540, 1.0);
+    EXPECT_NEAR(large.rect.y + large.rect.height / 2, 960, 1.0);
+}
+
+TEST_F(TextTest, CachedUntilTheTextOrSizeChangesAndColourIsATint) {
+    Idle();
+    ASSERT_NE(TextQuad(), nullptr);
+    ImagePtr first = TextQuad()->image;
+    label->color = Color(1, 0, 0, 0.5f);
+    Idle();
+    EXPECT_EQ(TextQuad()->image, first) << "a colour change does not rasterise again";
+    EXPECT_EQ(TextQuad()->color, Color(1, 0, 0, 0.5f));
+    // The picture is white: the tint gives the colour.
+    EXPECT_EQ(first->At(first->width / 2, first->height / 2).r, 255);
+
+    label->text = "Level 13";
+    Idle();
+    ImagePtr second = TextQuad()->image;
+    EXPECT_NE(second, first);
+    label->fontSize = 80;
+    Idle();
+    EXPECT_NE(TextQuad()->image, second);
+    EXPECT_GT(TextQuad()->image->height, second->height);
+
+    label->text = "";
+    Idle();
+    EXPECT_EQ(TextQuad(), nullptr) << "empty text draws nothing";
+}
+
+TEST_F(TextTest, MissingOrDamagedFontIsReportedOnceAndDrawsNothing) {
+    const auto dir = std::filesystem::temp_directory_path() / "popfill-ui-text-test";
+    std::filesystem::create_directories(dir);
+    const auto damaged = dir / "damaged.ttf";
+    {
+        std::ofstream out(damaged, std::ios::binary);
+        out << "this is not a font";
+    }
+    const std::string missing = (dir / "missing.ttf").string();
+    for (const std::string& file : {missing, damaged.string()}) {
+        ui::FontLibrary::ClearCache();
+        logLines.clear();
+        CaptureLog();
+        label->fontFile = file;
+        Idle();
+        Idle();
+        EXPECT_EQ(TextQuad(), nullptr) << file;
+        ASSERT_EQ(logLines.size(), 1u) << file;
+        EXPECT_THAT(logLines[0], HasSubstr(file));
+        EXPECT_THAT(logLines[0], HasSubstr("draw nothing"));
+    }
+    label->fontFile.clear();
+    Idle();
+    EXPECT_NE(TextQuad(), nullptr) << "the default font still works";
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(TextTest, WrappingBreaksAtTheRectangleWidth) {
+    SetScreen(1080, 1920);
+    label->text = "one two three four five six seven";
+    Idle();
+    const int oneLine = TextQuad()->image->height;
+    label->wrap = true;
+    label->rectTransform()->sizeDelta = {300, 200};
+    Idle();
+    EXPECT_LE(TextQuad()->image->width, 300);
+    EXPECT_GE(TextQuad()->image->height, 3 * oneLine - 2);
+}
+
+}  // namespace
+}  // namespace uitest
