@@ -1,0 +1,14 @@
+// Every test runs without a display or sound card: SDL's offscreen video driver, its dummy
+// audio driver and OpenAL Soft's null backend, unless the caller chose otherwise.
+#include <cstdlib>
+
+namespace {
+
+const bool environmentSet = [] {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    return true;
+}();
+
+}  // namespace
