@@ -1,0 +1,107 @@
+#include <epoxy/gl.h>
+
+#include "engine/render/RenderSystem.h"
+
+#include "engine/log/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GlRenderer.h"
+#include "engine/render/Png.h"
+#include "engine/time/Time.h"
+#include "engine/ui/UiDrawList.h"
+#include "engine/window/Window.h"
+
+namespace engine {
+
+RenderSystem::RenderSystem(int width, int height) {
+    SetHeadlessScreenSize(width, height);
+    Camera::SetScreenSize(headlessW_, headlessH_);
+}
+
+RenderSystem::RenderSystem(Window& window, int msaaSamples)
+    : window_(&window), wantSamples_(msaaSamples) {
+    Camera::SetScreenSize(window.drawableWidth(), window.drawableHeight());
+}
+
+RenderSystem::~RenderSystem() {
+    if (gl_) {
+        window_->MakeCurrent();
+        gl_.reset();
+    }
+}
+
+void RenderSystem::SetHeadlessScreenSize(int width, int height) {
+    headlessW_ = width > 0 ? width : 1;
+    headlessH_ = height > 0 ? height : 1;
+    if (headless()) Camera::SetScreenSize(headlessW_, headlessH_);
+}
+
+int RenderSystem::screenWidth() const { return window_ ? window_->drawableWidth() : headlessW_; }
+int RenderSystem::screenHeight() const {
+    return window_ ? window_->drawableHeight() : headlessH_;
+}
+
+void RenderSystem::BeginFrame() { Camera::SetScreenSize(screenWidth(), screenHeight()); }
+
+void RenderSystem::Render() {
+    director_.Update(Time::deltaTime());
+    stats_ = {};
+    lastFrameRetained_ = false;
+    if (headless() || glFailed_) return;
+
+    if (!gl_) {
+        auto gl = std::make_unique<detail::GlRenderer>();
+        std::string err;
+        if (!gl->Init(err)) {
+            error_ = err;
+            glFailed_ = true;
+            Log(err + "; nothing will be drawn");
+            return;
+        }
+        gl->SetSamples(wantSamples_);
+        gl_ = std::move(gl);
+    }
+    const Camera* cam = Camera::main();
+    if (cam == nullptr && !warnedNoCamera_) {
+        Log("render: the scene has no camera; only the overlay is drawn");
+        warnedNoCamera_ = true;
+    }
+    const int w = window_->drawableWidth(), h = window_->drawableHeight();
+    gl_->DrawFrame(cam, w, h, CurrentUiDrawList(), stats_);
+    ++framesDrawn_;
+    if (retainLastFrame_) {
+        gl_->ReadPixels(w, h, lastFrame_);
+        lastFrameRetained_ = true;
+    }
+}
+
+int RenderSystem::msaaSamples() const { return gl_ ? gl_->samples() : 0; }
+
+bool RenderSystem::ReadLastFrame(Image& out, std::string& error) {
+    error.clear();
+    if (headless()) {
+        error = "render: headless, no frame is drawn";
+        return false;
+    }
+    if (framesDrawn_ == 0 || !gl_) {
+        error = glFailed_ ? error_ : "render: no frame has been drawn yet";
+        return false;
+    }
+    if (lastFrameRetained_) {
+        out = lastFrame_;
+        return true;
+    }
+    window_->MakeCurrent();
+    gl_->ReadPixels(window_->drawableWidth(), window_->drawableHeight(), out);
+    return true;
+}
+
+bool RenderSystem::SaveScreenshot(const std::filesystem::path& file, std::string& error) {
+    Image frame;
+    if (!ReadLastFrame(frame, error)) {
+        error = "screenshot '" + file.string() + "': " + error;
+        return false;
+    }
+    return SavePng(frame, file, false, error);
+}
+
+}  // namespace engine

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/render/Image.h"
+#include "engine/render/VirtualCamera.h"
+#include "engine/scene/EngineSystem.h"
+
+namespace engine {
+
+class Window;
+namespace detail {
+class GlRenderer;
+}
+
+/// What the last Render() drew.
+struct RenderStats {
+    int drawCalls = 0;   // GL draw calls (scene and UI)
+    int batches = 0;     // opaque (mesh, material) groups, one instanced call each
+    int instances = 0;   // renderers drawn
+    int uiQuads = 0;
+    bool drawn = false;  // false in headless mode or when the renderer could not start
+};
+
+/// The engine's renderer, added with engine.AddSystem(). Each frame, in the Render step:
+/// the CameraDirector moves the main camera to the winning virtual camera; then, with a
+/// window, the frame is drawn: clear to Camera::main()'s background colour, every live
+/// MeshRenderer lit by Light::main() and RenderSettings::ambientLight, opaque ones instanced
+/// (one draw call per mesh and material), transparent ones after them far to near, then
+/// CurrentUiDrawList() on top. The caller shows the frame with Window::SwapBuffers().
+///
+/// Headless (no window): nothing is drawn and no GL is touched; cameras, virtual cameras,
+/// materials and textures work the same. Main thread only.
+class RenderSystem : public EngineSystem {
+public:
+    /// Headless renderer; the screen size is `width` × `height` pixels.
+    explicit RenderSystem(int width = 540, int height = 960);
+    /// Draws into `window`, whose GL context must be current on this thread. The window must
+    /// outlive this system. GPU resources are made on the first frame. `msaaSamples` > 1
+    /// draws with that many samples per pixel (anti-aliased edges), lowered to what the GPU
+    /// allows, or none when it refuses.
+    explicit RenderSystem(Window& window, int msaaSamples = 4);
+    ~RenderSystem() override;
+    RenderSystem(const RenderSystem&) = delete;
+    RenderSystem& operator=(const RenderSystem&) = delete;
+
+    bool headless() const { return window_ == nullptr; }
+    /// Screen size in headless mode (pixels); ignored with a window.
+    void SetHeadlessScreenSize(int width, int height);
+    int screenWidth() const;
+    int screenHeight() const;
+
+    /// Sets the cameras' screen size (the window's drawable size, or the headless size).
+    void BeginFrame() override;
+    void Render() override;
+
+    /// Samples per pixel the last frame was drawn with (0: no multisampling, or headless).
+    int msaaSamples() const;
+
+    CameraDirector& cameraDirector() { return director_; }
+    const RenderStats& lastFrameStats() const { return stats_; }
+    /// Why drawing stopped (the GL backend failed to start), or empty.
+    const std::string& lastError() const { return error_; }
+
+    /// Keeps a CPU copy of every frame drawn, so that SaveScreenshot works also after the
+    /// frame was swapped (for example when the player closes the window). Costs one read back
+    /// of the drawable per frame; off by default.
+    void SetRetainLastFrame(bool retain) { retainLastFrame_ = retain; }
+
+    /// The last frame drawn, rows from the bottom. Without SetRetainLastFrame call it after
+    /// Engine::Frame() and before Window::SwapBuffers(). False (and `error`) in headless mode
+    /// or before any frame was drawn.
+    bool ReadLastFrame(Image& out, std::string& error);
+    /// Writes the last frame drawn as a PNG file (RGB, rows top-down); see ReadLastFrame for
+    /// when to call it. False and `error` (naming the file) on failure.
+    bool SaveScreenshot(const std::filesystem::path& file, std::string& error);
+
+private:
+    Window* window_ = nullptr;
+    std::unique_ptr<detail::GlRenderer> gl_;
+    CameraDirector director_;
+    RenderStats stats_;
+    std::string error_;
+    Image lastFrame_;
+    int headlessW_ = 540, headlessH_ = 960;
+    int wantSamples_ = 0;
+    std::uint64_t framesDrawn_ = 0;
+    bool glFailed_ = false;
+    bool retainLastFrame_ = false;
+    bool lastFrameRetained_ = false;
+    bool warnedNoCamera_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,205 @@
+#include <epoxy/gl.h>
+
+#include "engine/window/Window.h"
+
+#include <SDL.h>
+
+#include <string>
+
+#include "engine/log/Log.h"
+
+namespace engine {
+namespace {
+
+constexpr int kMaxWindowSide = 16384;
+
+void SetContextAttributes() {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    // Multisampling is done by the renderer in a framebuffer object of its own, which works
+    // the same with every video driver (a multisampled window surface does not).
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+}
+
+std::string GlString(GLenum name) {
+    const GLubyte* s = glGetString(name);
+    return s != nullptr ? reinterpret_cast<const char*>(s) : "?";
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string& error) {
+    error.clear();
+    if (options.width <= 0 || options.height <= 0 || options.width > kMaxWindowSide ||
+        options.height > kMaxWindowSide) {
+        error = "window: size " + std::to_string(options.width) + "x" +
+                std::to_string(options.height) + " is out of range (1.." +
+                std::to_string(kMaxWindowSide) + " per side)";
+        return nullptr;
+    }
+
+    std::unique_ptr<Window> w(new Window());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("window: SDL video could not start: ") + SDL_GetError();
+        return nullptr;
+    }
+    w->videoInitialised_ = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    w->driver_ = driver != nullptr ? driver : "?";
+
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (options.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+
+    SetContextAttributes();
+    std::string lastError;
+    w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
+    if (w->window_ == nullptr) {
+        lastError = std::string("the window could not be created: ") + SDL_GetError();
+    } else {
+        w->context_ = SDL_GL_CreateContext(w->window_);
+        if (w->context_ == nullptr)
+            lastError = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+    }
+    if (w->context_ == nullptr) {
+        error = "window (" + w->driver_ + " video driver): " + lastError;
+        return nullptr;
+    }
+    if (epoxy_gl_version() < 33) {
+        error = "window: the OpenGL context is version " + std::to_string(epoxy_gl_version()) +
+                ", 3.3 or later is needed (" + GlString(GL_RENDERER) + ")";
+        return nullptr;
+    }
+
+    if (options.vsync) {
+        w->vsync_ = SDL_GL_SetSwapInterval(1) == 0;
+        if (!w->vsync_) {
+            Log(std::string("window: vsync unavailable (") + SDL_GetError() +
+                "), swapping immediately");
+            SDL_GL_SetSwapInterval(0);
+        }
+    } else {
+        SDL_GL_SetSwapInterval(0);
+    }
+    w->windowId_ = SDL_GetWindowID(w->window_);
+    w->fullscreen_ = options.fullscreen;
+    w->glDescription_ = GlString(GL_RENDERER) + ", OpenGL " + GlString(GL_VERSION);
+    w->RefreshSizes();
+    return w;
+}
+
+Window::~Window() {
+    if (context_ != nullptr) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    if (videoInitialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Window::RefreshSizes() {
+    SDL_GetWindowSize(window_, &windowW_, &windowH_);
+    SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);
+    if (drawableW_ <= 0 || drawableH_ <= 0) {
+        // Some drivers report 0 while minimised; keep the picture size sane.
+        drawableW_ = windowW_ > 0 ? windowW_ : 1;
+        drawableH_ = windowH_ > 0 ? windowH_ : 1;
+    }
+}
+
+Vec2 Window::pixelScale() const {
+    float sx = windowW_ > 0 ? static_cast<float>(drawableW_) / windowW_ : 1.0f;
+    float sy = windowH_ > 0 ? static_cast<float>(drawableH_) / windowH_ : 1.0f;
+    return {sx, sy};
+}
+
+Vec2 Window::WindowToPixels(float x, float y) const {
+    Vec2 s = pixelScale();
+    return {x * s.x, static_cast<float>(drawableH_) - y * s.y};
+}
+
+void Window::HandleWindowEvent(const SDL_Event& e, WindowEvents& out) {
+    if (e.type == SDL_QUIT) {
+        quit_ = true;
+        out.quit = true;
+        return;
+    }
+    if (e.type != SDL_WINDOWEVENT || e.window.windowID != windowId_) return;
+    bool wasFocused = focused();
+    switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED: hasFocus_ = true; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: hasFocus_ = false; break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN: minimized_ = true; break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED: minimized_ = false; break;
+        case SDL_WINDOWEVENT_CLOSE:
+            quit_ = true;
+            out.quit = true;
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED: {
+            int oldW = drawableW_, oldH = drawableH_;
+            RefreshSizes();
+            if (drawableW_ != oldW || drawableH_ != oldH) out.resized = true;
+            break;
+        }
+        default: break;
+    }
+    bool nowFocused = focused();
+    if (wasFocused && !nowFocused) out.focusLost = true;
+    if (!wasFocused && nowFocused) out.focusGained = true;
+}
+
+WindowEvents Window::PollEvents(const EventHandler& handler) {
+    WindowEvents out;
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) {
+        HandleWindowEvent(e, out);
+        if (handler) handler(e);
+    }
+    return out;
+}
+
+WindowEvents Window::WaitEvents(int timeoutMs, const EventHandler& handler) {
+    WindowEvents out;
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, timeoutMs > 0 ? timeoutMs : 0) != 0) {
+        HandleWindowEvent(e, out);
+        if (handler) handler(e);
+    }
+    WindowEvents rest = PollEvents(handler);
+    out.quit |= rest.quit;
+    out.resized |= rest.resized;
+    out.focusLost |= rest.focusLost;
+    out.focusGained |= rest.focusGained;
+    return out;
+}
+
+void Window::SwapBuffers() { SDL_GL_SwapWindow(window_); }
+
+void Window::MakeCurrent() { SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_)); }
+
+bool Window::SetFullscreen(bool fullscreen) {
+    if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Log(std::string("window: could not switch fullscreen: ") + SDL_GetError());
+        return false;
+    }
+    fullscreen_ = fullscreen;
+    RefreshSizes();
+    return true;
+}
+
+}  // namespace engine

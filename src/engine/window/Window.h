@@ -1,0 +1,132 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/scene/Math.h"
+
+// SDL types, declared here so that including this header does not pull in SDL.
+struct SDL_Window;
+union SDL_Event;
+
+namespace engine {
+
+/// How the game window is opened.
+struct WindowOptions {
+    /// Size in screen coordinates (points). On a HiDPI screen the drawable, and so the
+    /// rendered picture, is larger by the display's scale; see Window::pixelScale().
+    int width = 540;
+    int height = 960;
+    /// Desktop fullscreen (the desktop's mode, no mode switch) instead of a window.
+    bool fullscreen = false;
+    bool resizable = true;
+    /// Ask for a full-resolution drawable on HiDPI screens.
+    bool highDpi = true;
+    /// Swap in step with the display; falls back to immediate swaps when the driver refuses.
+    bool vsync = true;
+    /// Create the window hidden (benchmarks, tools).
+    bool hidden = false;
+    std::string title = "popfill";
+};
+
+/// What one PollEvents / WaitEvents call saw.
+struct WindowEvents {
+    bool quit = false;         // SDL_QUIT or the window's close button
+    bool resized = false;      // the drawable size changed
+    // Both can be true when focus went and came back within one call; focused() tells the
+    // state now.
+    bool focusLost = false;    // lost input focus or was minimised or hidden
+    bool focusGained = false;  // got focus back (and is no longer minimised)
+};
+
+/// The game window: an SDL2 window with an OpenGL 3.3 core context (loaded through
+/// libepoxy), current on the thread that created it. Also runs under SDL's offscreen video
+/// driver (SDL_VIDEODRIVER=offscreen, EGL) and under Xvfb.
+///
+/// One window at a time. Create it, and call every member, on the main thread. Destroy every
+/// user of its GL context (the RenderSystem) before the window.
+class Window {
+public:
+    /// Called with every SDL event that PollEvents takes from the queue.
+    using EventHandler = std::function<void(const SDL_Event&)>;
+
+    /// Initialises SDL video, opens the window and makes its GL context current.
+    /// Returns nullptr and sets `error` (what failed and SDL's reason) when no window or no
+    /// GL 3.3 core context can be made. Cost: tens of milliseconds (driver start-up).
+    static std::unique_ptr<Window> Create(const WindowOptions& options, std::string& error);
+
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    /// Takes every pending SDL event off the queue, updates focus, size and quit state, and
+    /// hands each event to `handler` (input code) after that bookkeeping. Never blocks.
+    WindowEvents PollEvents(const EventHandler& handler = {});
+    /// As PollEvents, but first waits up to `timeoutMs` milliseconds for an event to arrive
+    /// (for a paused, unfocused game that should not spin).
+    WindowEvents WaitEvents(int timeoutMs, const EventHandler& handler = {});
+
+    /// Shows the frame drawn since the last call. With vsync on, blocks until the display
+    /// takes it.
+    void SwapBuffers();
+    /// Makes this window's GL context current on the calling thread.
+    void MakeCurrent();
+
+    /// Has input focus and is neither minimised nor hidden. Starts true (the offscreen driver
+    /// never reports focus); changes only with the window events that PollEvents sees.
+    bool focused() const { return hasFocus_ && !minimized_; }
+    bool minimized() const { return minimized_; }
+    /// A quit was asked for (SDL_QUIT, the close button, or RequestQuit).
+    bool quitRequested() const { return quit_; }
+    void RequestQuit() { quit_ = true; }
+
+    /// Size of the GL drawable in pixels: the size the game renders at.
+    int drawableWidth() const { return drawableW_; }
+    int drawableHeight() const { return drawableH_; }
+    /// Size of the window in screen coordinates (the unit of SDL mouse events).
+    int width() const { return windowW_; }
+    int height() const { return windowH_; }
+    /// Drawable pixels per screen coordinate, per axis (1 on ordinary screens, 2 on most
+    /// HiDPI screens).
+    Vec2 pixelScale() const;
+    /// SDL window coordinates (origin top-left, screen coordinates, e.g. a mouse event's x, y)
+    /// to drawable pixels with the origin at the bottom-left corner, as the game's input and
+    /// Camera::ScreenPointToRay expect.
+    Vec2 WindowToPixels(float x, float y) const;
+
+    /// Switches between desktop fullscreen and a window. Returns false (and logs) on failure.
+    bool SetFullscreen(bool fullscreen);
+    bool fullscreen() const { return fullscreen_; }
+    /// Whether swaps wait for the display.
+    bool vsync() const { return vsync_; }
+    /// SDL's video driver ("x11", "wayland", "offscreen"...).
+    const std::string& videoDriver() const { return driver_; }
+    /// GL_RENDERER and GL_VERSION of the context, for logs.
+    const std::string& glDescription() const { return glDescription_; }
+
+    SDL_Window* sdlWindow() const { return window_; }
+    std::uint32_t windowId() const { return windowId_; }
+
+private:
+    Window() = default;
+    void HandleWindowEvent(const SDL_Event& e, WindowEvents& out);
+    void RefreshSizes();
+
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;  // SDL_GLContext
+    std::uint32_t windowId_ = 0;
+    std::string driver_;
+    std::string glDescription_;
+    int drawableW_ = 0, drawableH_ = 0;
+    int windowW_ = 0, windowH_ = 0;
+    bool vsync_ = false;
+    bool fullscreen_ = false;
+    bool hasFocus_ = true;
+    bool minimized_ = false;
+    bool quit_ = false;
+    bool videoInitialised_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,94 @@
+#pragma once
+
+// Shared set-up of the tests that open a real window with a GL context.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "engine/render/Image.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/scene/Engine.h"
+#include "engine/time/Time.h"
+#include "engine/ui/UiDrawList.h"
+#include "engine/window/Window.h"
+
+namespace windowtest {
+
+/// Without a display, use SDL's offscreen driver (as ctest does) instead of failing to find
+/// an X server. An explicit SDL_VIDEODRIVER is respected.
+inline void PreferOffscreenWithoutDisplay() {
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("DISPLAY") == nullptr &&
+        std::getenv("WAYLAND_DISPLAY") == nullptr)
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    // Keep SDL video and the GL driver loaded for the whole test process. Otherwise each
+    // closed window unloads the driver, and the leak checker reports the driver's own
+    // long-lived allocations as leaks once their owner is gone.
+    static const bool kept = [] {
+        return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+    }();
+    (void)kept;
+}
+
+/// A window, a renderer and an engine, torn down in the right order (scene, renderer,
+/// window). A machine where no GL context can be made fails these tests; it never skips them.
+class WindowFixture : public ::testing::Test {
+protected:
+    void OpenWindow(int width, int height) {
+        PreferOffscreenWithoutDisplay();
+        engine::Time::Reset();
+        engine::CurrentUiDrawList().Clear();
+        engine::WindowOptions options;
+        options.width = width;
+        options.height = height;
+        options.vsync = false;
+        std::string error;
+        window = engine::Window::Create(options, error);
+        ASSERT_NE(window, nullptr) << "no GL window could be made: " << error;
+        render = std::make_unique<engine::RenderSystem>(*window);
+        engine = std::make_unique<engine::Engine>();
+        engine->AddSystem(*render);
+    }
+
+    void TearDown() override {
+        engine::CurrentUiDrawList().Clear();
+        engine.reset();
+        render.reset();
+        window.reset();
+    }
+
+    /// Runs one engine frame and returns the picture it drew.
+    engine::Image Frame() {
+        engine->Frame(1.0f / 60.0f);
+        engine::Image out;
+        std::string error;
+        EXPECT_TRUE(render->ReadLastFrame(out, error)) << error;
+        window->SwapBuffers();
+        return out;
+    }
+
+    std::unique_ptr<engine::Window> window;
+    std::unique_ptr<engine::RenderSystem> render;
+    std::unique_ptr<engine::Engine> engine;
+};
+
+inline ::testing::AssertionResult PixelNear(const engine::Image& img, int x, int y,
+                                            engine::Color32 want, int tolerance) {
+    if (x < 0 || y < 0 || x >= img.width || y >= img.height)
+        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is outside "
+                                             << img.width << "x" << img.height;
+    engine::Color32 got = img.At(x, y);
+    auto off = [&](int a, int b) { return a - b > tolerance || b - a > tolerance; };
+    if (off(got.r, want.r) || off(got.g, want.g) || off(got.b, want.b))
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << ", " << y << ") is (" << int(got.r) << ", " << int(got.g)
+               << ", " << int(got.b) << "), expected (" << int(want.r) << ", " << int(want.g)
+               << ", " << int(want.b) << ") within " << tolerance;
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace windowtest
