@@ -47,7 +47,7 @@ public:
 };
 
 struct Field {
-    explicit Field(int n) {
+    Field(int n, bool uniformGrowth) : uniform(uniformGrowth) {
         engine.AddSystem(world);
         Scene& scene = engine.scene();
         GameObject& grid = scene.CreateObject("grid");
@@ -90,22 +90,26 @@ struct Field {
     }
 
     // One hold's growth, as the input raises the scale each frame; a new hold starts over.
+    // The game grows the width only, so the capsule soon has no straight part left (Bullet
+    // then tests it as a sphere); uniform growth keeps it a true capsule, the costlier case.
     void Grow() {
         scale += 0.02f;
         if (scale > maxScale) scale = 0.2f;
-        cylinder->transform().SetLocalScale({scale, 0.4f, scale});
+        cylinder->transform().SetLocalScale({scale, uniform ? scale : 0.4f, scale});
     }
 
     Engine engine;
     PhysicsWorld world;
     GameObject* cylinder = nullptr;
+    bool uniform = false;
     float scale = 0.2f;
     float maxScale = 1;
 };
 
 // One fixed step in steady play. Reports the median and the 99th percentile of single steps.
+// Arguments: grid side, and 1 for uniform growth of the capsule.
 void BM_FixedStep(benchmark::State& state) {
-    Field field(static_cast<int>(state.range(0)));
+    Field field(static_cast<int>(state.range(0)), state.range(1) != 0);
     for (int i = 0; i < 300; ++i) {  // every object built, the cylinder already grown
         field.Grow();
         field.world.FixedStep(Time::fixedDeltaTime);
@@ -128,12 +132,19 @@ void BM_FixedStep(benchmark::State& state) {
     state.counters["cubes"] = static_cast<double>(state.range(0) * state.range(0));
     state.counters["touching"] = static_cast<double>(field.world.touchingPairCount());
 }
-BENCHMARK(BM_FixedStep)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_FixedStep)
+    ->ArgNames({"side", "uniform"})
+    ->Args({32, 0})
+    ->Args({64, 0})
+    ->Args({32, 1})
+    ->Args({64, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(2.0);
 
 // Building the field and its first step (every Bullet object created and placed).
 void BM_FieldLoad(benchmark::State& state) {
     for (auto _ : state) {
-        Field field(static_cast<int>(state.range(0)));
+        Field field(static_cast<int>(state.range(0)), false);
         field.world.FixedStep(Time::fixedDeltaTime);
         benchmark::DoNotOptimize(field.world.objectCount());
     }

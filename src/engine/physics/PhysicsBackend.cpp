@@ -316,8 +316,10 @@ void PhysicsBackend::SleepAwake() {
     for (Record* r : awake_) {
         if (r->inWorld) r->object->forceActivationState(ISLAND_SLEEPING);
         r->awakeIndex = kNoIndex;
+        r->reshaped = false;
     }
     awake_.clear();
+    for (Record* r : dynamics_) r->reshaped = false;
 }
 
 void PhysicsBackend::MarkPending(Record& r, bool rebuild) {
@@ -1052,15 +1054,22 @@ btScalar BoundingRadius(const btCollisionShape* shape) {
     }
 }
 
-// Far enough apart that no contact point can exist (Bullet keeps points up to a few hundredths
-// of a unit apart; the slack is generous).
-bool SurelyApart(const btCollisionObject* a, const btCollisionObject* b) {
-    btScalar ra = BoundingRadius(a->getCollisionShape());
-    btScalar rb = BoundingRadius(b->getCollisionShape());
-    if (ra < 0 || rb < 0) return false;
-    btScalar reach = ra + rb + 0.1f;
-    return (a->getWorldTransform().getOrigin() - b->getWorldTransform().getOrigin()).length2() >
-           reach * reach;
+// A sphere or capsule as its core segment (a point for a sphere) in its own frame plus radius.
+bool RoundCore(const btCollisionShape* shape, int& axis, btScalar& halfHeight, btScalar& radius) {
+    if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+        axis = 1;
+        halfHeight = 0;
+        radius = static_cast<const btSphereShape*>(shape)->getRadius();
+        return true;
+    }
+    if (shape->getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+        auto* c = static_cast<const btCapsuleShape*>(shape);
+        axis = c->getUpAxis();
+        halfHeight = c->getHalfHeight();
+        radius = c->getRadius();
+        return true;
+    }
+    return false;
 }
 
 // Whether `a`'s centre lies inside `b` (the centre of a box, sphere or capsule is inside it).
@@ -1073,40 +1082,117 @@ bool CentreInside(const btCollisionObject* a, const btCollisionObject* b) {
                          b->getWorldTransform().invXform(a->getWorldTransform().getOrigin()));
 }
 
-// A sphere or capsule `round` reaching into a box `box`: some ball of the capsule (the one
-// around its core point nearest the box centre) overlaps the box.
-bool RoundReachesBox(const btCollisionObject* round, const btCollisionObject* box) {
-    const btCollisionShape* rs = round->getCollisionShape();
+// A sphere's or capsule's core (segment, or point for a sphere) in the frame of box `box`,
+// with the box's half extents: what the overlap and separation tests below work on.
+struct CoreInBox {
+    btVector3 a, b;  // core end points
+    btScalar radius;
+    btVector3 half;     // the box's half extents
+    btVector3 nearest;  // the core point nearest the box centre
+};
+
+CoreInBox Relate(const btCollisionObject* round, const btCollisionObject* box) {
+    int axis;
+    btScalar hh, r;
+    RoundCore(round->getCollisionShape(), axis, hh, r);
     btVector3 p0(0, 0, 0), p1(0, 0, 0);
-    btScalar r;
-    if (rs->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
-        r = static_cast<const btSphereShape*>(rs)->getRadius();
-    } else if (rs->getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
-        auto* c = static_cast<const btCapsuleShape*>(rs);
-        r = c->getRadius();
-        p0[c->getUpAxis()] = -c->getHalfHeight();
-        p1[c->getUpAxis()] = c->getHalfHeight();
-    } else {
-        return false;
-    }
+    p0[axis] = -hh;
+    p1[axis] = hh;
     btTransform toBox = box->getWorldTransform().inverseTimes(round->getWorldTransform());
-    btVector3 a = toBox * p0, b = toBox * p1;
-    btVector3 ab = b - a;
+    CoreInBox c;
+    c.a = toBox * p0;
+    c.b = toBox * p1;
+    c.radius = r;
+    c.half = static_cast<const btBoxShape*>(box->getCollisionShape())->getHalfExtentsWithMargin();
+    btVector3 ab = c.b - c.a;
     btScalar len2 = ab.length2();
-    btScalar t = len2 > 0 ? std::clamp(-a.dot(ab) / len2, btScalar(0), btScalar(1)) : btScalar(0);
-    btVector3 q = a + ab * t;
-    btVector3 h =
-        static_cast<const btBoxShape*>(box->getCollisionShape())->getHalfExtentsWithMargin();
-    btVector3 k(std::clamp(q.x(), -h.x(), h.x()), std::clamp(q.y(), -h.y(), h.y()),
-                std::clamp(q.z(), -h.z(), h.z()));
-    return (q - k).length2() <= r * r;
+    btScalar t = len2 > 0 ? std::clamp(-c.a.dot(ab) / len2, btScalar(0), btScalar(1)) : btScalar(0);
+    c.nearest = c.a + ab * t;
+    return c;
+}
+
+// Some ball of the core (the one around its point nearest the box centre) reaches the box.
+bool CoreReachesBox(const CoreInBox& c) {
+    const btVector3& q = c.nearest;
+    btVector3 k(std::clamp(q.x(), -c.half.x(), c.half.x()),
+                std::clamp(q.y(), -c.half.y(), c.half.y()),
+                std::clamp(q.z(), -c.half.z(), c.half.z()));
+    return (q - k).length2() <= c.radius * c.radius;
+}
+
+// A separating axis with a gap above `slack`: the box's three face normals, and the direction
+// from the core's nearest point to the box centre (no core point lies beyond that point along
+// it).
+bool CoreSeparatedFromBox(const CoreInBox& c, btScalar slack) {
+    for (int i = 0; i < 3; ++i) {
+        btScalar lo = std::min(c.a[i], c.b[i]) - c.radius, hi = std::max(c.a[i], c.b[i]) + c.radius;
+        if (lo - c.half[i] > slack || -c.half[i] - hi > slack) return true;
+    }
+    btScalar d = c.nearest.length();
+    if (d <= 0) return false;
+    btVector3 n = -c.nearest / d;  // from the core towards the box centre (the origin here)
+    btScalar boxReach = c.half.x() * std::fabs(n.x()) + c.half.y() * std::fabs(n.y()) +
+                        c.half.z() * std::fabs(n.z());
+    return d - boxReach - c.radius > slack;
+}
+
+// For a sphere or capsule against a box: which is the round one, or false for other pairs.
+bool RoundAndBox(const btCollisionObject* a, const btCollisionObject* b,
+                 const btCollisionObject*& round, const btCollisionObject*& box) {
+    int ta = a->getCollisionShape()->getShapeType(), tb = b->getCollisionShape()->getShapeType();
+    auto isRound = [](int t) {
+        return t == SPHERE_SHAPE_PROXYTYPE || t == CAPSULE_SHAPE_PROXYTYPE;
+    };
+    if (isRound(ta) && tb == BOX_SHAPE_PROXYTYPE) {
+        round = a;
+        box = b;
+        return true;
+    }
+    if (isRound(tb) && ta == BOX_SHAPE_PROXYTYPE) {
+        round = b;
+        box = a;
+        return true;
+    }
+    return false;
+}
+
+// Far enough apart that no contact point can exist (Bullet keeps points up to a few hundredths
+// of a unit apart; the slack is generous). Spheres and capsules measure from their core, the
+// other shape by its bounding sphere.
+bool SurelyApart(const btCollisionObject* a, const btCollisionObject* b) {
+    constexpr btScalar slack = 0.1f;
+    const btCollisionShape* sa = a->getCollisionShape();
+    const btCollisionShape* sb = b->getCollisionShape();
+    int axis;
+    btScalar hh, r;
+    const btCollisionObject* round = a;
+    const btCollisionObject* other = b;
+    if (!RoundCore(sa, axis, hh, r)) {
+        round = b;
+        other = a;
+        if (!RoundCore(sb, axis, hh, r)) {
+            btScalar ra = BoundingRadius(sa), rb = BoundingRadius(sb);
+            if (ra < 0 || rb < 0) return false;
+            btScalar reach = ra + rb + slack;
+            return (a->getWorldTransform().getOrigin() - b->getWorldTransform().getOrigin())
+                       .length2() > reach * reach;
+        }
+    }
+    btScalar ro = BoundingRadius(other->getCollisionShape());
+    if (ro < 0) return false;
+    btVector3 q = round->getWorldTransform().invXform(other->getWorldTransform().getOrigin());
+    btVector3 core(0, 0, 0);
+    core[axis] = std::clamp(q[axis], -hh, hh);
+    btScalar reach = r + ro + slack;
+    if ((q - core).length2() > reach * reach) return true;
+    if (other->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+    return CoreSeparatedFromBox(Relate(round, other), slack);
 }
 
 bool SurelyOverlap(const btCollisionObject* a, const btCollisionObject* b) {
     if (CentreInside(a, b) || CentreInside(b, a)) return true;
-    if (b->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) return RoundReachesBox(a, b);
-    if (a->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) return RoundReachesBox(b, a);
-    return false;
+    const btCollisionObject *round, *box;
+    return RoundAndBox(a, b, round, box) && CoreReachesBox(Relate(round, box));
 }
 
 bool HasPoints(btBroadphasePair& pair, btManifoldArray& scratch) {
@@ -1129,15 +1215,22 @@ void PhysicsBackend::NearCallback(btBroadphasePair& pair, btCollisionDispatcher&
     Record* b = RecordOf(o1);
     if (a != nullptr && b != nullptr) {
         btManifoldArray& scratch = a->backend->manifoldScratch_;
-        // Bounds overlap but the shapes are far apart: nothing to compute unless old points
-        // need clearing.
-        if (SurelyApart(o0, o1) && !HasPoints(pair, scratch)) return;
-        // Two static or kinematic objects already touching need no fresh contact points (no
-        // solver uses them), only the answer whether they still touch. This keeps a growing
-        // cylinder cheap over the cubes it already covers.
-        if (a->motion != Motion::dynamic && b->motion != Motion::dynamic && SurelyOverlap(o0, o1) &&
-            HasPoints(pair, scratch))
-            return;
+        bool touching = HasPoints(pair, scratch);
+        if (touching) {
+            // Two static or kinematic objects already touching need no fresh contact points
+            // (no solver uses them), only the answer whether they still touch. This keeps a
+            // growing cylinder cheap over the cubes it already covers.
+            if (a->motion != Motion::dynamic && b->motion != Motion::dynamic &&
+                SurelyOverlap(o0, o1))
+                return;
+            if (a->reshaped || b->reshaped) {
+                // Points made for the old size: start afresh (a contact that is found again in
+                // this step is not a new one).
+                for (int i = 0; i < scratch.size(); ++i) scratch[i]->clearManifold();
+                touching = false;
+            }
+        }
+        if (!touching && SurelyApart(o0, o1)) return;  // bounds overlap, shapes apart
     }
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
@@ -1253,6 +1346,9 @@ void PhysicsBackend::SyncRecord(Record& r, SyncEntry& e) {
 
 void PhysicsBackend::Rescale(Record& r, const Vec3& ws) {
     r.syncedScale = ws;
+    // Bullet keeps contact points relative to the objects, which did not move: points made
+    // for the old size would survive, so the narrow phase drops them this step.
+    r.reshaped = true;
     if (!r.isBody) {
         ColliderState& s = *r.collider->state_.get();
         btCollisionShape* before = s.shape.get();

@@ -74,7 +74,8 @@ struct Record {
     bool needsRebuild = false;   // pending: rebuild the Bullet object (else re-read the shapes)
     bool badPoseLogged = false;  // a non-finite pose or scale was reported
     bool meshSkipLogged = false;
-    bool reportApproach = false;                // during dispatch: velocity() reads preStepVelocity
+    bool reportApproach = false;  // during dispatch: velocity() reads preStepVelocity
+    bool reshaped = false;        // its shapes changed size in place for the coming step
     std::unique_ptr<btCollisionObject> object;  // btRigidBody for dynamic bodies
     std::unique_ptr<btCompoundShape> compound;
     PhysicsBackend* backend = nullptr;

@@ -32,7 +32,11 @@ class PhysicsBackend;
 ///
 /// Which pairs touch at all: at least one side must have a rigid body; two kinematic bodies
 /// only meet through a trigger; two colliders of one object, or a static collider and a body
-/// it is a child of, never meet; and the layer matrix must allow the pair. Main thread only.
+/// it is a child of, never meet; and the layer matrix must allow the pair. "Touching" is
+/// Bullet's contact distance: surfaces up to about 0.02 units apart count.
+///
+/// Cost: the per-step work grows with the objects that moved, not with the level: static and
+/// kinematic objects that did not move are skipped (one version check each). Main thread only.
 class PhysicsWorld final : public EngineSystem {
 public:
     PhysicsWorld();
@@ -67,6 +71,7 @@ public:
     /// Pairs currently touching.
     std::size_t touchingPairCount() const;
 
+    /// Engine internal: the Bullet side, for the physics components.
     detail::PhysicsBackend& backend() { return *backend_; }
 
 private:

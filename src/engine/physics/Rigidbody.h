@@ -88,6 +88,10 @@ public:
     void SetConstraints(RigidbodyConstraints constraints);
 
     /// Units per second, in world space. A kinematic body reads zero.
+    /// Inside OnCollisionEnter, a body whose contact began in this step reads the velocity it
+    /// came in with (before the step's collision response), until game code changes its
+    /// velocity; so mirroring what it reads about a contact normal gives a proper bounce. At
+    /// all other times it reads the current velocity.
     Vec3 velocity() const;
     /// Sets the velocity directly (frozen axes stay zero). Ignored by kinematic bodies.
     void SetVelocity(const Vec3& velocity);

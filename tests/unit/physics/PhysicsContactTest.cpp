@@ -144,6 +144,44 @@ TEST_F(PhysicsContactTest, GrowingCapsuleTouchesMoreCubesFrameByFrame) {
             << "one enter per cube";
 }
 
+TEST_F(PhysicsContactTest, ShrinkingOrGrowingInPlaceUpdatesTheContact) {
+    // Neither object moves: only sizes change, so old contact points must not linger.
+    struct Case {
+        const char* label;
+        Body body;  // of the cube
+        std::function<void(GameObject& pill, float scale)> resize;
+    };
+    const Case cases[] = {
+        {"capsule scaled, kinematic cube", Body::kinematic,
+         [](GameObject& p, float s) {
+             p.transform().SetLocalScale({s, s, s});
+         }},
+        {"capsule scaled flat, kinematic cube", Body::kinematic,
+         [](GameObject& p, float s) {
+             p.transform().SetLocalScale({s, 0.4f, s});
+         }},
+        {"capsule radius set, dynamic cube", Body::dynamic,
+         [](GameObject& p, float s) { p.GetComponent<CapsuleCollider>()->SetRadius(0.5f * s); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        journal.clear();
+        GameObject& cube = Box("cube", {3, 0, 0}, c.body);
+        Record(cube);
+        GameObject& pill = Object("pill", {0, 0, 0});
+        pill.AddComponent<CapsuleCollider>();
+        for (float s : {1.0f, 6.0f, 1.0f, 1.0f, 6.0f}) {
+            c.resize(pill, s);
+            Frames(1);
+            EXPECT_EQ(world.touchingPairCount(), s > 1 ? 1u : 0u) << "scale " << s;
+        }
+        EXPECT_EQ(CountIn("cube.collision(pill)"), 2);
+        Destroy(cube);
+        Destroy(pill);
+        Frames(1);
+    }
+}
+
 TEST_F(PhysicsContactTest, ContactsNameTheColliderOfABodyWithSeveralColliders) {
     GameObject& body = Object("body", {0, 0, 0});
     body.AddComponent<BoxCollider>(Vec3{1, 1, 1}, Vec3{-2, 0, 0});

@@ -101,6 +101,7 @@ TEST_F(RigidbodyTest, BounceRuleInACallbackSeesTheApproachVelocity) {
         GameObject& wall = Box("wall", {0, 0, 0}, Body::none, {1, 4, 4});
         wall.GetComponent<Collider>()->SetSharedMaterial(
             std::make_shared<PhysicMaterial>(PhysicMaterial{"wall", bounciness, 0.6f}));
+        Recorder& hit = Record(wall);
         GameObject& ball = Sphere("ball", {-2, 0, 0.3f}, 0.25f, Body::dynamic);
         auto* rb = ball.GetComponent<Rigidbody>();
         auto& bouncer = ball.AddComponent<Bouncer>();
@@ -113,6 +114,8 @@ TEST_F(RigidbodyTest, BounceRuleInACallbackSeesTheApproachVelocity) {
         EXPECT_NEAR(rb->velocity().x, -5.0f, 1e-3f);
         EXPECT_NEAR(rb->velocity().z, 1.0f, 1e-3f);
         EXPECT_LT(ball.transform().position().x, -1.0f);
+        ASSERT_EQ(hit.collisions.size(), 1u);
+        EXPECT_NEAR(hit.collisions[0].relativeVelocity.x, -5.0f, 1e-4f) << "still wall minus ball";
         Destroy(wall);
         Destroy(ball);
         Frames(1);

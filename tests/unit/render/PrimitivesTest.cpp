@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <ostream>
 #include <tuple>
 
 #include "engine/render/Primitives.h"
@@ -17,6 +18,8 @@ struct Expect {
     bool closed;
     Vec3 lo, hi;  // bounding box
 };
+
+void PrintTo(const Expect& e, std::ostream* os) { *os << PrimitiveName(e.type); }
 
 /// Where "outside" is for a triangle centroid: away from the centre, or for the torus away
 /// from the tube's centre circle.
