@@ -6,6 +6,7 @@
 //   bench_render                 frame report, then the start-up measurement
 //   bench_render --frames 600    frames per round (3 rounds, engine and baseline alternate)
 //   bench_render --startup-only  only the start-up measurement
+//   bench_render --msaa 4        samples per pixel (default: chosen by machine, as the game)
 //
 // Without a display it uses SDL's offscreen driver. Swaps do not wait for the display, and
 // every frame ends with glFinish so the GPU's (or llvmpipe's) work is inside the figure.
@@ -49,7 +50,9 @@ constexpr int kGrid = 32;  // 32 × 32 = 1,024 cubes
 constexpr float kSpacing = 1.1f;
 const Vec3 kCameraPos{0, 30, -22};
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 Vec3 CubePosition(int i) {
     float x = (static_cast<float>(i % kGrid) - (kGrid - 1) * 0.5f) * kSpacing;
@@ -96,10 +99,10 @@ void FillOverlay(int w, int h) {
     float fw = static_cast<float>(w), fh = static_cast<float>(h);
     ui.quads.push_back({{0, fh - 160, fw, 160}, Color(1, 1, 1, 0.6f), nullptr, {0, 0, 1, 1}});
     ui.quads.push_back({{40, fh - 130, 100, 100}, Color::White(), pic, {0, 0, 1, 1}});
-    ui.quads.push_back({{fw * 0.2f, 60, fw * 0.6f, 140}, Color(0.2f, 0.8f, 0.3f, 0.9f), nullptr,
-                        {0, 0, 1, 1}});
-    ui.quads.push_back({{fw * 0.2f + 20, 80, fw * 0.6f - 40, 100}, Color::White(), pic,
-                        {0, 0, 1, 1}});
+    ui.quads.push_back(
+        {{fw * 0.2f, 60, fw * 0.6f, 140}, Color(0.2f, 0.8f, 0.3f, 0.9f), nullptr, {0, 0, 1, 1}});
+    ui.quads.push_back(
+        {{fw * 0.2f + 20, 80, fw * 0.6f - 40, 100}, Color::White(), pic, {0, 0, 1, 1}});
 }
 
 // ---------------------------------------------------------------------------------------
@@ -195,7 +198,8 @@ struct Baseline {
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<void*>(12));
         glGenBuffers(1, &inst);
         glBindBuffer(GL_ARRAY_BUFFER, inst);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(offsets.size() * 4), offsets.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(offsets.size() * 4), offsets.data(),
+                     GL_STATIC_DRAW);
         glEnableVertexAttribArray(3);
         glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
         glVertexAttribDivisor(3, 1);
@@ -269,6 +273,8 @@ void PrintRow(const char* name, const Summary& s) {
                 s.fps);
 }
 
+int gMsaa = RenderSystem::kAutoMsaa;  // --msaa N
+
 int FrameReport(int framesPerRound, int rounds) {
     WindowOptions options;
     options.width = 1080;
@@ -285,7 +291,7 @@ int FrameReport(int framesPerRound, int rounds) {
 
     double baseBest = 0, engineBest = 0;
     {
-        RenderSystem render(*window);
+        RenderSystem render(*window, gMsaa);
         Engine eng;
         eng.AddSystem(render);
         BuildScene(eng.scene());
@@ -346,17 +352,19 @@ int FrameReport(int framesPerRound, int rounds) {
         }
         Summary b = Summarise(baseMs), c = Summarise(bareMs), e = Summarise(engineMs),
                 m = Summarise(movingMs);
-        std::printf("frame time, %zu frames (alternating blocks), scene: %d cubes in %d call(s), "
-                    "overlay: %d quads in %d call(s)\n",
-                    baseMs.size(), stats.instances, stats.batches, stats.uiQuads,
-                    stats.drawCalls - stats.batches);
+        std::printf(
+            "frame time, %zu frames (alternating blocks), scene: %d cubes in %d call(s), "
+            "overlay: %d quads in %d call(s)\n",
+            baseMs.size(), stats.instances, stats.batches, stats.uiQuads,
+            stats.drawCalls - stats.batches);
         PrintRow("baseline (raw GL, cubes only)", b);
         PrintRow("engine, cubes only", c);
         PrintRow("engine, cubes + overlay", e);
         PrintRow("engine, + 64 cubes moving/frame", m);
-        std::printf("  engine with overlay / baseline fps: %.1f %% (target >= 90 %%); "
-                    "same picture (cubes only): %.1f %%\n",
-                    100.0 * e.fps / b.fps, 100.0 * c.fps / b.fps);
+        std::printf(
+            "  engine with overlay / baseline fps: %.1f %% (target >= 90 %%); "
+            "same picture (cubes only): %.1f %%\n",
+            100.0 * e.fps / b.fps, 100.0 * c.fps / b.fps);
         baseBest = b.fps;
         engineBest = e.fps;
     }
@@ -368,7 +376,7 @@ int FrameReport(int framesPerRound, int rounds) {
 /// The child of the start-up measurement: window, renderer, scene, one frame shown.
 int StartupChild() {
     auto t0 = Clock::now();
-    WindowOptions options;  // what the game opens: 540 × 960, vsync on, 4x MSAA
+    WindowOptions options;  // what the game opens: 540 × 960, vsync on
     std::string error;
     auto window = Window::Create(options, error);
     if (!window) {
@@ -377,7 +385,7 @@ int StartupChild() {
     }
     auto tWindow = Clock::now();
     {
-        RenderSystem render(*window);
+        RenderSystem render(*window, gMsaa);
         Engine eng;
         eng.AddSystem(render);
         BuildScene(eng.scene());
@@ -406,7 +414,9 @@ int StartupReport(const char* self, int runs) {
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         char arg0[] = "bench_render";
         char arg1[] = "--startup-child";
-        char* argv[] = {arg0, arg1, nullptr};
+        std::string samples = std::to_string(gMsaa);
+        char arg2[] = "--msaa";
+        char* argv[] = {arg0, arg2, samples.data(), arg1, nullptr};
         pid_t pid = 0;
         auto t0 = Clock::now();
         int rc = posix_spawn(&pid, self, &actions, nullptr, argv, environ);
@@ -423,7 +433,8 @@ int StartupReport(const char* self, int runs) {
         double shownAt = -1;
         while ((n = read(fds[0], buf, sizeof buf)) > 0) {
             line.append(buf, static_cast<std::size_t>(n));
-            if (shownAt < 0 && line.find('\n') != std::string::npos) shownAt = Ms(Clock::now() - t0);
+            if (shownAt < 0 && line.find('\n') != std::string::npos)
+                shownAt = Ms(Clock::now() - t0);
         }
         close(fds[0]);
         int status = 0;
@@ -436,8 +447,10 @@ int StartupReport(const char* self, int runs) {
         lastBreakdown = line.substr(0, line.find('\n'));
     }
     std::sort(totals.begin(), totals.end());
-    std::printf("process start to first frame shown (540x960, vsync on, %d cubes), %d runs:\n",
-                kGrid * kGrid, runs);
+    std::printf(
+        "process start to first frame shown (540x960, vsync on, MSAA %s, %d cubes), "
+        "%d runs:\n",
+        gMsaa < 0 ? "by machine" : (std::to_string(gMsaa) + "x").c_str(), kGrid * kGrid, runs);
     std::printf("  median %.1f ms, worst %.1f ms (target <= 250 ms); last run, ms: %s\n",
                 totals[totals.size() / 2], totals.back(), lastBreakdown.c_str());
     return 0;
@@ -452,10 +465,15 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--startup-child") return StartupChild();
-        if (a == "--startup-only") startupOnly = true;
-        else if (a == "--frames" && i + 1 < argc) frames = std::max(10, std::atoi(argv[++i]));
+        if (a == "--startup-only")
+            startupOnly = true;
+        else if (a == "--frames" && i + 1 < argc)
+            frames = std::max(10, std::atoi(argv[++i]));
+        else if (a == "--msaa" && i + 1 < argc)
+            gMsaa = std::atoi(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: bench_render [--frames N] [--startup-only]\n");
+            std::fprintf(stderr,
+                         "usage: bench_render [--frames N] [--msaa SAMPLES] [--startup-only]\n");
             return 2;
         }
     }

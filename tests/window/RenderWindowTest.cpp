@@ -220,8 +220,8 @@ TEST_F(RenderWindowTest, TransparentSurfacesBlendOverWhatIsBehindThem) {
     auto glass = std::make_shared<Material>(Color(1, 1, 1, 0.5f));
     glass->unlit = true;
     glass->transparent = true;
-    AddShape(PrimitiveType::cube, {0, 0, 2}, red);           // behind the glass
-    AddShape(PrimitiveType::quad, {0.6f, 0, 0}, glass);      // half over the cube
+    AddShape(PrimitiveType::cube, {0, 0, 2}, red);       // behind the glass
+    AddShape(PrimitiveType::quad, {0.6f, 0, 0}, glass);  // half over the cube
 
     Image img = Frame();
     Vec2 overCube = ScreenOf(cam, {0.3f, 0, 0});

@@ -14,7 +14,7 @@ namespace {
 class WindowTest : public windowtest::WindowFixture {};
 
 TEST_F(WindowTest, DefaultsArePortraitWithADrawableAndTheContextIsCoreProfile) {
-    windowtest::PreferOffscreenWithoutDisplay();
+    windowtest::PrepareVideo();
     std::string error;
     WindowOptions options;
     options.vsync = false;
@@ -67,7 +67,7 @@ TEST_F(WindowTest, EventsReachTheHandlerAfterFocusMinimiseAndQuitBookkeeping) {
         {SDL_WINDOWEVENT_FOCUS_LOST, false, true, false},
         {SDL_WINDOWEVENT_FOCUS_GAINED, true, false, true},
         {SDL_WINDOWEVENT_MINIMIZED, false, true, false},
-        {SDL_WINDOWEVENT_FOCUS_LOST, false, false, false},  // already unfocused
+        {SDL_WINDOWEVENT_FOCUS_LOST, false, false, false},    // already unfocused
         {SDL_WINDOWEVENT_FOCUS_GAINED, false, false, false},  // still minimised
         {SDL_WINDOWEVENT_RESTORED, true, false, true},
     };

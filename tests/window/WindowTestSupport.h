@@ -19,15 +19,15 @@
 
 namespace windowtest {
 
-/// Without a display, use SDL's offscreen driver (as ctest does) instead of failing to find
-/// an X server. An explicit SDL_VIDEODRIVER is respected.
-inline void PreferOffscreenWithoutDisplay() {
+/// Prepares SDL video for a window test. Without a display, SDL's offscreen driver is used
+/// (as ctest does) instead of failing to find an X server; an explicit SDL_VIDEODRIVER is
+/// respected. SDL video and the GL driver then stay loaded for the whole test process:
+/// otherwise each closed window unloads the driver, and the leak checker reports the
+/// driver's own long-lived allocations as leaks once their owner is gone.
+inline void PrepareVideo() {
     if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("DISPLAY") == nullptr &&
         std::getenv("WAYLAND_DISPLAY") == nullptr)
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    // Keep SDL video and the GL driver loaded for the whole test process. Otherwise each
-    // closed window unloads the driver, and the leak checker reports the driver's own
-    // long-lived allocations as leaks once their owner is gone.
     static const bool kept = [] {
         return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
     }();
@@ -39,7 +39,7 @@ inline void PreferOffscreenWithoutDisplay() {
 class WindowFixture : public ::testing::Test {
 protected:
     void OpenWindow(int width, int height) {
-        PreferOffscreenWithoutDisplay();
+        PrepareVideo();
         engine::Time::Reset();
         engine::CurrentUiDrawList().Clear();
         engine::WindowOptions options;
@@ -79,8 +79,8 @@ protected:
 inline ::testing::AssertionResult PixelNear(const engine::Image& img, int x, int y,
                                             engine::Color32 want, int tolerance) {
     if (x < 0 || y < 0 || x >= img.width || y >= img.height)
-        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is outside "
-                                             << img.width << "x" << img.height;
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << ", " << y << ") is outside " << img.width << "x" << img.height;
     engine::Color32 got = img.At(x, y);
     auto off = [&](int a, int b) { return a - b > tolerance || b - a > tolerance; };
     if (off(got.r, want.r) || off(got.g, want.g) || off(got.b, want.b))

@@ -15,7 +15,9 @@ Camera::Camera(const Camera& o)
       nearClipPlane(o.nearClipPlane),
       farClipPlane(o.farClipPlane) {}
 
-Camera::~Camera() { OnDisable(); }
+Camera::~Camera() {
+    OnDisable();
+}
 
 void Camera::OnEnable() {
     if (liveIndex_ >= 0) return;
@@ -76,7 +78,9 @@ Mat4 Camera::projectionMatrix() const {
     return p;
 }
 
-Mat4 Camera::viewProjectionMatrix() const { return projectionMatrix() * worldToCameraMatrix(); }
+Mat4 Camera::viewProjectionMatrix() const {
+    return projectionMatrix() * worldToCameraMatrix();
+}
 
 Ray Camera::ScreenPointToRay(Vec2 screenPoint) const {
     float tanHalf = TanHalfFov();

@@ -23,9 +23,13 @@ namespace engine::detail {
 namespace {
 
 constexpr GLuint kAttrPosition = 0, kAttrNormal = 1, kAttrUv = 2, kAttrModel = 3;
-constexpr int kFloatsPerVertex = 8;  // position 3, normal 3, uv 2
+constexpr int kFloatsPerVertex = 8;    // position 3, normal 3, uv 2
 constexpr int kFloatsPerUiVertex = 8;  // position 2, uv 2, colour 4
 constexpr std::uint64_t kEvictEveryFrames = 300;
+// How far the camera may move (world units) or turn (cosine of the angle) before the
+// opaque instances are sorted nearest-first again.
+constexpr float kResortDistance = 0.5f;
+constexpr float kResortCosAngle = 0.996f;  // about 5 degrees
 
 // The mesh shaders come in two variants: with a main texture (TEXTURED defined) and
 // without, so plain-colour surfaces pay for no texture fetch. Lighting is computed per
@@ -63,7 +67,9 @@ void main() {
     // faint rim separates neighbouring cubes of the same colour.
     float diffuse = max((dot(n, -uLightDir) + 0.25) / 1.25, 0.0);
     vec3 toEye = normalize(uCameraPos - world.xyz);
-    float rim = pow(1.0 - max(dot(n, toEye), 0.0), 4.0) * 0.12;
+    float edge = 1.0 - max(dot(n, toEye), 0.0);
+    edge *= edge;
+    float rim = edge * edge * 0.12;  // (1 - n·v)^4, without pow's exp/log
     vLight = mix(uAmbient + uLightColor * diffuse + vec3(rim), vec3(1.0), uUnlit);
 #ifdef TEXTURED
     vUv = aUv * uUvTransform.xy + uUvTransform.zw;
@@ -219,7 +225,8 @@ bool GlRenderer::Init(std::string& error) {
     const char* variantDefines[2] = {"", "#define TEXTURED\n"};
     for (int v = 0; v < 2; ++v) {
         MeshProgram& p = meshPrograms_[v];
-        p.program = LinkProgram(variantDefines[v], kMeshVertex, kMeshFragment, variantNames[v], error);
+        p.program =
+            LinkProgram(variantDefines[v], kMeshVertex, kMeshFragment, variantNames[v], error);
         if (p.program == 0) return false;
         p.viewProj = glGetUniformLocation(p.program, "uViewProj");
         p.cameraPos = glGetUniformLocation(p.program, "uCameraPos");
@@ -238,6 +245,14 @@ bool GlRenderer::Init(std::string& error) {
     uu_.tex = glGetUniformLocation(uiProgram_, "uTex");
 
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+    if (wantSamples_ < 0) {
+        const GLubyte* name = glGetString(GL_RENDERER);
+        std::string renderer = name != nullptr ? reinterpret_cast<const char*>(name) : "";
+        bool software = false;
+        for (const char* s : {"llvmpipe", "softpipe", "SWR", "Software Rasterizer", "swrast"})
+            software = software || renderer.find(s) != std::string::npos;
+        wantSamples_ = software ? 0 : 4;
+    }
 
     const std::uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &whiteTexture_);
@@ -355,7 +370,8 @@ unsigned GlRenderer::TextureFor(const std::shared_ptr<Image>& image, bool mipmap
             if (t.valid || t.texture == 0)
                 Log("render: a " + std::to_string(img.width) + "x" + std::to_string(img.height) +
                     " picture cannot be drawn (" +
-                    (sizeOk ? "larger than the GPU allows" : "empty or its pixels do not match its size") +
+                    (sizeOk ? "larger than the GPU allows"
+                            : "empty or its pixels do not match its size") +
                     ")");
             t.valid = false;
         } else {
@@ -390,7 +406,8 @@ unsigned GlRenderer::TextureFor(const std::shared_ptr<Image>& image, bool mipmap
         t.filter = filterKey;
     }
     if (t.wrap != wrap) {
-        GLint mode = wrap == static_cast<int>(TextureWrapMode::repeat) ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        GLint mode =
+            wrap == static_cast<int>(TextureWrapMode::repeat) ? GL_REPEAT : GL_CLAMP_TO_EDGE;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mode);
         t.wrap = wrap;
@@ -398,17 +415,13 @@ unsigned GlRenderer::TextureFor(const std::shared_ptr<Image>& image, bool mipmap
     return t.texture;
 }
 
-void GlRenderer::RebuildDrawList() {
+void GlRenderer::RebuildDrawList(const Vec3& camPos, const Vec3& camForward) {
     entries_.clear();
     for (MeshRenderer* r : MeshRenderer::liveRenderers()) {
         if (!r->mesh() || !r->sharedMaterial()) continue;
-        entries_.push_back({r->mesh().get(), r->sharedMaterial().get(), r});
+        entries_.push_back({r->mesh().get(), r->sharedMaterial().get(), r, 0.0f});
     }
-    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-        return std::tie(a.mesh, a.material) < std::tie(b.mesh, b.material);
-    });
-    matrices_.assign(entries_.size() * 16, 0.0f);
-    versions_.assign(entries_.size(), 0);
+    SortEntries(camPos, camForward);
     groups_.clear();
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         if (groups_.empty() || entries_[i].mesh != entries_[groups_.back().first].mesh ||
@@ -428,6 +441,23 @@ void GlRenderer::RebuildDrawList() {
     listVersion_ = MeshRenderer::liveVersion();
 }
 
+void GlRenderer::SortEntries(const Vec3& camPos, const Vec3& camForward) {
+    // Within each (mesh, material) group, nearest first: hidden pixels then fail the depth
+    // test before they are shaded. The full key keeps the order deterministic (and
+    // std::sort, unlike stable_sort, allocates nothing).
+    for (Entry& e : entries_)
+        e.depth = Dot(e.renderer->transform().position() - camPos, camForward);
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+        return std::tie(a.mesh, a.material, a.depth, a.renderer) <
+               std::tie(b.mesh, b.material, b.depth, b.renderer);
+    });
+    matrices_.assign(entries_.size() * 16, 0.0f);
+    versions_.assign(entries_.size(), 0);  // every matrix is copied (and uploaded) again
+    for (Group& g : groups_) g.dirty = true;
+    sortedFrom_ = camPos;
+    sortedAlong_ = camForward;
+}
+
 void GlRenderer::BindMeshAttributes(unsigned vao, const MeshGpu& mesh, unsigned instanceVbo,
                                     std::size_t instanceOffsetBytes) {
     glBindVertexArray(vao);
@@ -445,8 +475,9 @@ void GlRenderer::BindMeshAttributes(unsigned vao, const MeshGpu& mesh, unsigned 
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     for (GLuint c = 0; c < 4; ++c) {
         glEnableVertexAttribArray(kAttrModel + c);
-        glVertexAttribPointer(kAttrModel + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
-                              reinterpret_cast<const void*>(instanceOffsetBytes + c * 4 * sizeof(float)));
+        glVertexAttribPointer(
+            kAttrModel + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+            reinterpret_cast<const void*>(instanceOffsetBytes + c * 4 * sizeof(float)));
         glVertexAttribDivisor(kAttrModel + c, 1);
     }
 }
@@ -492,11 +523,15 @@ void GlRenderer::DrawFrame(const Camera* camera, int width, int height, const Ui
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
     if (camera != nullptr) {
-        if (listVersion_ != MeshRenderer::liveVersion()) RebuildDrawList();
-
         Mat4 viewProj = camera->viewProjectionMatrix();
         Vec3 camPos = camera->transform().position();
         Vec3 camForward = camera->transform().forward();
+        if (listVersion_ != MeshRenderer::liveVersion()) {
+            RebuildDrawList(camPos, camForward);
+        } else if (Distance(camPos, sortedFrom_) > kResortDistance ||
+                   Dot(camForward, sortedAlong_) < kResortCosAngle) {
+            SortEntries(camPos, camForward);  // the camera moved: nearest-first again
+        }
         const Light* light = Light::main();
         Vec3 lightDir = light != nullptr ? light->direction() : Vec3{0, -1, 0};
         Color lc = light != nullptr ? light->color : Color::Black();
@@ -532,7 +567,8 @@ void GlRenderer::DrawFrame(const Camera* camera, int width, int height, const Ui
             if (head.material->transparent) {
                 for (std::size_t i = g.first; i < g.first + g.count; ++i) {
                     Vec3 p = entries_[i].renderer->transform().position();
-                    transparent_.push_back({Dot(p - camPos, camForward), static_cast<std::uint32_t>(i)});
+                    transparent_.push_back(
+                        {Dot(p - camPos, camForward), static_cast<std::uint32_t>(i)});
                 }
                 continue;
             }
@@ -588,20 +624,23 @@ void GlRenderer::DrawFrame(const Camera* camera, int width, int height, const Ui
             }
             glBindBuffer(GL_ARRAY_BUFFER, streamVbo_);
             if (streamCapacity_ < transparent_.size()) streamCapacity_ = transparent_.size();
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(streamCapacity_ * 16 * sizeof(float)),
-                         nullptr, GL_STREAM_DRAW);
+            glBufferData(GL_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(streamCapacity_ * 16 * sizeof(float)), nullptr,
+                         GL_STREAM_DRAW);
             glBufferSubData(GL_ARRAY_BUFFER, 0,
                             static_cast<GLsizeiptr>(streamMatrices_.size() * sizeof(float)),
                             streamMatrices_.data());
             glEnable(GL_BLEND);
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
             // Runs of neighbours that share mesh and material go in one call.
             std::size_t k = 0;
             while (k < transparent_.size()) {
                 const Entry& e = entries_[transparent_[k].entry];
                 std::size_t end = k + 1;
-                while (end < transparent_.size() && entries_[transparent_[end].entry].mesh == e.mesh &&
+                while (end < transparent_.size() &&
+                       entries_[transparent_[end].entry].mesh == e.mesh &&
                        entries_[transparent_[end].entry].material == e.material)
                     ++end;
                 MeshGpu* mesh = MeshFor(*e.renderer);
@@ -625,7 +664,8 @@ void GlRenderer::DrawFrame(const Camera* camera, int width, int height, const Ui
         // Resolve the samples into the window's back buffer.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, target_.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
 }
@@ -656,7 +696,8 @@ void GlRenderer::BindDrawTarget(int width, int height) {
             glBindRenderbuffer(GL_RENDERBUFFER, target_.color);
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, GL_RGBA8, width, height);
             glBindRenderbuffer(GL_RENDERBUFFER, target_.depth);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, GL_DEPTH24_STENCIL8, width, height);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, GL_DEPTH24_STENCIL8, width,
+                                             height);
             glBindRenderbuffer(GL_RENDERBUFFER, 0);
             glBindFramebuffer(GL_FRAMEBUFFER, target_.fbo);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
@@ -702,8 +743,8 @@ void GlRenderer::DrawUi(const UiDrawList& ui, int width, int height, RenderStats
         if (!std::isfinite(x0 + y0 + x1 + y1 + u0 + v0 + u1 + v1)) continue;
         if (!q.image) u0 = v0 = u1 = v1 = -1.0f;
         const Image* key = q.image.get();
-        if (uiRuns_.empty() || (key != nullptr && uiRuns_.back().image != nullptr &&
-                                uiRuns_.back().image != key)) {
+        if (uiRuns_.empty() ||
+            (key != nullptr && uiRuns_.back().image != nullptr && uiRuns_.back().image != key)) {
             uiRuns_.push_back({nullptr, 0, 0});
         }
         UiRun& run = uiRuns_.back();

@@ -10,6 +10,7 @@
 
 #include "engine/render/Image.h"
 #include "engine/render/Mesh.h"
+#include "engine/scene/Math.h"
 
 namespace engine {
 
@@ -39,8 +40,9 @@ public:
     /// Compiles the shaders and creates the fixed objects. False (and `error`) on failure.
     bool Init(std::string& error);
 
-    /// Samples per pixel to draw with (0 or 1: none). With more, each frame is drawn into a
-    /// multisampled framebuffer object and resolved into the window's back buffer.
+    /// Samples per pixel to draw with (0 or 1: none; negative: 4 on a GPU, none on a
+    /// software rasteriser). With more than one, each frame is drawn into a multisampled
+    /// framebuffer object and resolved into the window's back buffer. Call before Init.
     void SetSamples(int samples) { wantSamples_ = samples; }
     /// Samples per pixel of the last frame (0: drawn straight into the window).
     int samples() const { return target_.fbo != 0 && !target_.failed ? target_.samples : 0; }
@@ -75,6 +77,7 @@ private:
         const Mesh* mesh;
         Material* material;
         MeshRenderer* renderer;
+        float depth;  // along the camera's forward when last sorted
     };
     struct Group {
         std::size_t first = 0, count = 0;
@@ -90,7 +93,8 @@ private:
         std::uint32_t entry;
     };
 
-    void RebuildDrawList();
+    void RebuildDrawList(const Vec3& camPos, const Vec3& camForward);
+    void SortEntries(const Vec3& camPos, const Vec3& camForward);
     MeshGpu* MeshFor(const MeshRenderer& r);
     /// The texture object for an image (uploaded or refreshed as needed), or the white one.
     unsigned TextureFor(const std::shared_ptr<Image>& image, bool mipmapped, int filter, int wrap);
@@ -134,6 +138,7 @@ private:
     std::vector<float> matrices_;          // 16 floats per entry
     std::vector<std::uint64_t> versions_;  // transform world version per entry
     std::vector<Group> groups_;
+    Vec3 sortedFrom_, sortedAlong_;  // camera position and forward at the last sort
     std::vector<GroupGl> groupGl_;
 
     std::vector<TransparentItem> transparent_;
@@ -142,8 +147,8 @@ private:
     std::size_t streamCapacity_ = 0;
 
     struct UiRun {
-        const Image* image;     // null: solid quads only so far
-        const UiQuad* quad;     // the first quad with that image
+        const Image* image;  // null: solid quads only so far
+        const UiQuad* quad;  // the first quad with that image
         std::size_t count;
     };
     std::vector<float> uiVertices_;

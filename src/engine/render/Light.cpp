@@ -6,7 +6,9 @@ namespace engine {
 
 Light::Light(const Light& o) : Component(o), color(o.color), intensity(o.intensity) {}
 
-Light::~Light() { OnDisable(); }
+Light::~Light() {
+    OnDisable();
+}
 
 void Light::OnEnable() {
     if (liveIndex_ >= 0) return;

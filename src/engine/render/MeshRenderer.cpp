@@ -5,10 +5,16 @@ namespace engine {
 MeshRenderer::MeshRenderer(const MeshRenderer& o)
     : Component(o), mesh_(o.mesh_), material_(o.material_) {}
 
-MeshRenderer::~MeshRenderer() { Unregister(); }
+MeshRenderer::~MeshRenderer() {
+    Unregister();
+}
 
-void MeshRenderer::OnEnable() { Register(); }
-void MeshRenderer::OnDisable() { Unregister(); }
+void MeshRenderer::OnEnable() {
+    Register();
+}
+void MeshRenderer::OnDisable() {
+    Unregister();
+}
 
 void MeshRenderer::Register() {
     if (liveIndex_ >= 0) return;
@@ -42,7 +48,8 @@ void MeshRenderer::SetSharedMaterial(MaterialPtr material) {
 
 const MaterialPtr& MeshRenderer::material() {
     if (!ownsMaterial_) {
-        auto copy = material_ ? std::make_shared<Material>(*material_) : std::make_shared<Material>();
+        auto copy =
+            material_ ? std::make_shared<Material>(*material_) : std::make_shared<Material>();
         copy->name = (material_ ? material_->name : std::string("Default")) + " (Instance)";
         material_ = std::move(copy);
         ownsMaterial_ = true;

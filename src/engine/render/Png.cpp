@@ -27,20 +27,29 @@ std::uint32_t ReadBigEndian32(const std::uint8_t* p) {
 
 std::string Describe(int code) {
     switch (code) {
-        case SPNG_ESIGNATURE: return "not a PNG file (the signature is wrong)";
+        case SPNG_ESIGNATURE:
+            return "not a PNG file (the signature is wrong)";
         case SPNG_IO_EOF:
-        case SPNG_EOF: return "the file ends too early (truncated)";
+        case SPNG_EOF:
+            return "the file ends too early (truncated)";
         case SPNG_EIDAT_TOO_SHORT:
-        case SPNG_EIDAT_STREAM: return "the image data is truncated or corrupt";
-        case SPNG_ECHUNK_CRC: return "a chunk's checksum is wrong (the file is corrupt)";
+        case SPNG_EIDAT_STREAM:
+            return "the image data is truncated or corrupt";
+        case SPNG_ECHUNK_CRC:
+            return "a chunk's checksum is wrong (the file is corrupt)";
         case SPNG_EWIDTH:
-        case SPNG_EHEIGHT: return "the header gives an invalid size";
-        case SPNG_EZLIB: return "the compressed image data is corrupt";
-        default: return spng_strerror(code);
+        case SPNG_EHEIGHT:
+            return "the header gives an invalid size";
+        case SPNG_EZLIB:
+            return "the compressed image data is corrupt";
+        default:
+            return spng_strerror(code);
     }
 }
 
-std::string Quoted(const std::string& name) { return "picture '" + name + "'"; }
+std::string Quoted(const std::string& name) {
+    return "picture '" + name + "'";
+}
 
 }  // namespace
 
@@ -231,8 +240,8 @@ bool SavePng(const Image& image, const std::filesystem::path& file, bool keepAlp
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         if (!out) {
-            error = "picture '" + file.string() + "': cannot be written (" +
-                    std::strerror(errno) + ")";
+            error =
+                "picture '" + file.string() + "': cannot be written (" + std::strerror(errno) + ")";
             return false;
         }
         out.write(reinterpret_cast<const char*>(bytes.data()),

@@ -210,13 +210,14 @@ Mesh Torus() {
             Vec3 n{std::cos(v) * std::cos(u), std::sin(v), std::cos(v) * std::sin(u)};
             float ring = kMajor + kMinor * std::cos(v);
             Vec3 p{ring * std::cos(u), kMinor * std::sin(v), ring * std::sin(u)};
-            grid.push_back(b.Vertex(p, n, {static_cast<float>(i) / kAround,
-                                           static_cast<float>(j) / kTube}));
+            grid.push_back(
+                b.Vertex(p, n, {static_cast<float>(i) / kAround, static_cast<float>(j) / kTube}));
         }
     }
     auto at = [&](int i, int j) { return grid[static_cast<std::size_t>(i) * (kTube + 1) + j]; };
     for (int i = 0; i < kAround; ++i)
-        for (int j = 0; j < kTube; ++j) b.Quad(at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
+        for (int j = 0; j < kTube; ++j)
+            b.Quad(at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
     return b.Take();
 }
 
@@ -236,7 +237,8 @@ Mesh Star() {
         auto centre = b.Vertex({0, 0, z}, n, {0.5f, 0.5f});
         std::vector<std::uint32_t> rim;
         for (Vec2 p : outline) rim.push_back(b.Vertex({p.x, p.y, z}, n, uvOf(p)));
-        for (std::size_t k = 0; k < rim.size(); ++k) b.Tri(centre, rim[k], rim[(k + 1) % rim.size()]);
+        for (std::size_t k = 0; k < rim.size(); ++k)
+            b.Tri(centre, rim[k], rim[(k + 1) % rim.size()]);
     }
     for (std::size_t k = 0; k < outline.size(); ++k) {
         Vec2 p0 = outline[k], p1 = outline[(k + 1) % outline.size()];
@@ -257,15 +259,24 @@ Mesh Star() {
 
 Mesh BuildPrimitiveMesh(PrimitiveType type) {
     switch (type) {
-        case PrimitiveType::cube: return Cube();
-        case PrimitiveType::quad: return QuadMesh();
-        case PrimitiveType::plane: return PlaneMesh();
-        case PrimitiveType::sphere: return Sphere();
-        case PrimitiveType::cylinder: return Cylinder();
-        case PrimitiveType::capsule: return Capsule();
-        case PrimitiveType::cone: return Cone();
-        case PrimitiveType::torus: return Torus();
-        case PrimitiveType::star: return Star();
+        case PrimitiveType::cube:
+            return Cube();
+        case PrimitiveType::quad:
+            return QuadMesh();
+        case PrimitiveType::plane:
+            return PlaneMesh();
+        case PrimitiveType::sphere:
+            return Sphere();
+        case PrimitiveType::cylinder:
+            return Cylinder();
+        case PrimitiveType::capsule:
+            return Capsule();
+        case PrimitiveType::cone:
+            return Cone();
+        case PrimitiveType::torus:
+            return Torus();
+        case PrimitiveType::star:
+            return Star();
     }
     return Cube();
 }
@@ -279,15 +290,24 @@ MeshPtr GetPrimitiveMesh(PrimitiveType type) {
 
 const char* PrimitiveName(PrimitiveType type) {
     switch (type) {
-        case PrimitiveType::cube: return "Cube";
-        case PrimitiveType::quad: return "Quad";
-        case PrimitiveType::plane: return "Plane";
-        case PrimitiveType::sphere: return "Sphere";
-        case PrimitiveType::cylinder: return "Cylinder";
-        case PrimitiveType::capsule: return "Capsule";
-        case PrimitiveType::cone: return "Cone";
-        case PrimitiveType::torus: return "Torus";
-        case PrimitiveType::star: return "Star";
+        case PrimitiveType::cube:
+            return "Cube";
+        case PrimitiveType::quad:
+            return "Quad";
+        case PrimitiveType::plane:
+            return "Plane";
+        case PrimitiveType::sphere:
+            return "Sphere";
+        case PrimitiveType::cylinder:
+            return "Cylinder";
+        case PrimitiveType::capsule:
+            return "Capsule";
+        case PrimitiveType::cone:
+            return "Cone";
+        case PrimitiveType::torus:
+            return "Torus";
+        case PrimitiveType::star:
+            return "Star";
     }
     return "?";
 }

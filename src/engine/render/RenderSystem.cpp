@@ -35,12 +35,16 @@ void RenderSystem::SetHeadlessScreenSize(int width, int height) {
     if (headless()) Camera::SetScreenSize(headlessW_, headlessH_);
 }
 
-int RenderSystem::screenWidth() const { return window_ ? window_->drawableWidth() : headlessW_; }
+int RenderSystem::screenWidth() const {
+    return window_ ? window_->drawableWidth() : headlessW_;
+}
 int RenderSystem::screenHeight() const {
     return window_ ? window_->drawableHeight() : headlessH_;
 }
 
-void RenderSystem::BeginFrame() { Camera::SetScreenSize(screenWidth(), screenHeight()); }
+void RenderSystem::BeginFrame() {
+    Camera::SetScreenSize(screenWidth(), screenHeight());
+}
 
 void RenderSystem::Render() {
     director_.Update(Time::deltaTime());
@@ -74,7 +78,9 @@ void RenderSystem::Render() {
     }
 }
 
-int RenderSystem::msaaSamples() const { return gl_ ? gl_->samples() : 0; }
+int RenderSystem::msaaSamples() const {
+    return gl_ ? gl_->samples() : 0;
+}
 
 bool RenderSystem::ReadLastFrame(Image& out, std::string& error) {
     error.clear();

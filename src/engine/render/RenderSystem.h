@@ -18,9 +18,9 @@ class GlRenderer;
 
 /// What the last Render() drew.
 struct RenderStats {
-    int drawCalls = 0;   // GL draw calls (scene and UI)
-    int batches = 0;     // opaque (mesh, material) groups, one instanced call each
-    int instances = 0;   // renderers drawn
+    int drawCalls = 0;  // GL draw calls (scene and UI)
+    int batches = 0;    // opaque (mesh, material) groups, one instanced call each
+    int instances = 0;  // renderers drawn
     int uiQuads = 0;
     bool drawn = false;  // false in headless mode or when the renderer could not start
 };
@@ -38,11 +38,15 @@ class RenderSystem : public EngineSystem {
 public:
     /// Headless renderer; the screen size is `width` × `height` pixels.
     explicit RenderSystem(int width = 540, int height = 960);
+    /// Multisampling chosen by the machine: 4 samples per pixel on a GPU, none on a software
+    /// rasteriser (llvmpipe and the like), where it would cost more than it shows.
+    static constexpr int kAutoMsaa = -1;
+
     /// Draws into `window`, whose GL context must be current on this thread. The window must
     /// outlive this system. GPU resources are made on the first frame. `msaaSamples` > 1
     /// draws with that many samples per pixel (anti-aliased edges), lowered to what the GPU
-    /// allows, or none when it refuses.
-    explicit RenderSystem(Window& window, int msaaSamples = 4);
+    /// allows, or none when it refuses; 0 or 1 draws without; kAutoMsaa decides by machine.
+    explicit RenderSystem(Window& window, int msaaSamples = kAutoMsaa);
     ~RenderSystem() override;
     RenderSystem(const RenderSystem&) = delete;
     RenderSystem& operator=(const RenderSystem&) = delete;

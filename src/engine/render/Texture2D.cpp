@@ -7,7 +7,8 @@
 namespace engine {
 
 Texture2D::Texture2D(int width, int height)
-    : image_(std::make_shared<Image>(width > 0 ? width : 0, height > 0 && width > 0 ? height : 0)) {}
+    : image_(std::make_shared<Image>(width > 0 ? width : 0, height > 0 && width > 0 ? height : 0)) {
+}
 
 Texture2D::Texture2D(Image image, std::string n)
     : name(std::move(n)), image_(std::make_shared<Image>(std::move(image))) {}
@@ -45,7 +46,9 @@ Color32 Texture2D::GetPixel32(int x, int y) const {
     return image_->At(x, y);
 }
 
-Color Texture2D::GetPixel(int x, int y) const { return GetPixel32(x, y).ToColor(); }
+Color Texture2D::GetPixel(int x, int y) const {
+    return GetPixel32(x, y).ToColor();
+}
 
 Color Texture2D::GetPixelBilinear(float u, float v) const {
     if (image_->empty() || !std::isfinite(u) || !std::isfinite(v)) return Color::Clear();
@@ -54,9 +57,7 @@ Color Texture2D::GetPixelBilinear(float u, float v) const {
     float x0f = std::floor(fx), y0f = std::floor(fy);
     float tx = fx - x0f, ty = fy - y0f;
     // Keep huge coordinates from overflowing int before wrapping.
-    auto toInt = [](float f) {
-        return static_cast<int>(std::fmax(std::fmin(f, 1.0e9f), -1.0e9f));
-    };
+    auto toInt = [](float f) { return static_cast<int>(std::fmax(std::fmin(f, 1.0e9f), -1.0e9f)); };
     int x0 = toInt(x0f), y0 = toInt(y0f);
     Color c00 = GetPixel(x0, y0), c10 = GetPixel(x0 + 1, y0);
     Color c01 = GetPixel(x0, y0 + 1), c11 = GetPixel(x0 + 1, y0 + 1);

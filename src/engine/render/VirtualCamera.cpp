@@ -12,7 +12,9 @@ namespace engine {
 VirtualCamera::VirtualCamera(const VirtualCamera& o)
     : Component(o), priority(o.priority), fieldOfView(o.fieldOfView) {}
 
-VirtualCamera::~VirtualCamera() { OnDisable(); }
+VirtualCamera::~VirtualCamera() {
+    OnDisable();
+}
 
 void VirtualCamera::OnEnable() {
     enableOrder_ = nextEnableOrder_++;

@@ -137,13 +137,21 @@ void Window::HandleWindowEvent(const SDL_Event& e, WindowEvents& out) {
     if (e.type != SDL_WINDOWEVENT || e.window.windowID != windowId_) return;
     bool wasFocused = focused();
     switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED: hasFocus_ = true; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: hasFocus_ = false; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            hasFocus_ = true;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            hasFocus_ = false;
+            break;
         case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_HIDDEN: minimized_ = true; break;
+        case SDL_WINDOWEVENT_HIDDEN:
+            minimized_ = true;
+            break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_MAXIMIZED: minimized_ = false; break;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            minimized_ = false;
+            break;
         case SDL_WINDOWEVENT_CLOSE:
             quit_ = true;
             out.quit = true;
@@ -156,7 +164,8 @@ void Window::HandleWindowEvent(const SDL_Event& e, WindowEvents& out) {
             if (drawableW_ != oldW || drawableH_ != oldH) out.resized = true;
             break;
         }
-        default: break;
+        default:
+            break;
     }
     bool nowFocused = focused();
     if (wasFocused && !nowFocused) out.focusLost = true;
@@ -188,9 +197,13 @@ WindowEvents Window::WaitEvents(int timeoutMs, const EventHandler& handler) {
     return out;
 }
 
-void Window::SwapBuffers() { SDL_GL_SwapWindow(window_); }
+void Window::SwapBuffers() {
+    SDL_GL_SwapWindow(window_);
+}
 
-void Window::MakeCurrent() { SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_)); }
+void Window::MakeCurrent() {
+    SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+}
 
 bool Window::SetFullscreen(bool fullscreen) {
     if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {

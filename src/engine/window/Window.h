@@ -33,8 +33,8 @@ struct WindowOptions {
 
 /// What one PollEvents / WaitEvents call saw.
 struct WindowEvents {
-    bool quit = false;         // SDL_QUIT or the window's close button
-    bool resized = false;      // the drawable size changed
+    bool quit = false;     // SDL_QUIT or the window's close button
+    bool resized = false;  // the drawable size changed
     // Both can be true when focus went and came back within one call; focused() tells the
     // state now.
     bool focusLost = false;    // lost input focus or was minimised or hidden

@@ -55,8 +55,12 @@ TEST_F(CameraTest, EdgeAndCornerRaysMatchTheFieldOfViewAndAspect) {
         Vec2 pixel;
         float x, y;  // expected direction in camera axes, z = 1
     } cases[] = {
-        {{270, 960}, 0, tanV},   {{270, 0}, 0, -tanV},     {{540, 480}, tanH, 0},
-        {{0, 480}, -tanH, 0},    {{0, 0}, -tanH, -tanV},   {{540, 960}, tanH, tanV},
+        {{270, 960}, 0, tanV},
+        {{270, 0}, 0, -tanV},
+        {{540, 480}, tanH, 0},
+        {{0, 480}, -tanH, 0},
+        {{0, 0}, -tanH, -tanV},
+        {{540, 960}, tanH, tanV},
         {{405, 720}, tanH / 2, tanV / 2},
     };
     for (const Case& c : cases) {
@@ -101,7 +105,8 @@ TEST_F(CameraTest, ScreenAndWorldConversionsAndTheProjectionAgree) {
     }
     // Depth runs from -1 at the near plane to 1 at the far plane.
     Mat4 proj = cam->projectionMatrix();
-    for (auto [z, want] : {std::pair{cam->nearClipPlane, -1.0f}, std::pair{cam->farClipPlane, 1.0f}}) {
+    for (auto [z, want] :
+         {std::pair{cam->nearClipPlane, -1.0f}, std::pair{cam->farClipPlane, 1.0f}}) {
         float cz = proj.At(2, 2) * z + proj.At(2, 3);
         float cw = proj.At(3, 2) * z;
         EXPECT_NEAR(cz / cw, want, 1e-4f);

@@ -125,7 +125,8 @@ TEST_F(MeshRendererMaterialTest, LiveListFollowsEnablingActivationAndDestruction
     EXPECT_TRUE(isLive(&a));
 
     GameObject& tmpl = engine.scene().CreateTemplate("template");
-    auto& inTemplate = tmpl.AddComponent<MeshRenderer>(GetPrimitiveMesh(PrimitiveType::cube), shared);
+    auto& inTemplate =
+        tmpl.AddComponent<MeshRenderer>(GetPrimitiveMesh(PrimitiveType::cube), shared);
     EXPECT_FALSE(isLive(&inTemplate));
 
     std::size_t before = MeshRenderer::liveRenderers().size();

@@ -149,10 +149,26 @@ TEST_F(PngFileTest, DamagedFilesAreRefusedWithTheFileAndTheReason) {
         {"empty.png", [] { return Bytes{}; }, "empty"},
         {"text.png", [] { return Bytes{'h', 'e', 'l', 'l', 'o', '\n', 'w', 'o', 'r', 'l', 'd'}; },
          "not a PNG"},
-        {"cut-header.png", [] { Bytes b = SamplePng(); b.resize(20); return b; }, "truncated"},
-        {"cut-data.png", [] { Bytes b = SamplePng(); b.resize(b.size() - 20); return b; },
+        {"cut-header.png",
+         [] {
+             Bytes b = SamplePng();
+             b.resize(20);
+             return b;
+         },
          "truncated"},
-        {"bad-crc.png", [] { Bytes b = SamplePng(); b[kIhdr + 21] ^= 0xff; return b; },
+        {"cut-data.png",
+         [] {
+             Bytes b = SamplePng();
+             b.resize(b.size() - 20);
+             return b;
+         },
+         "truncated"},
+        {"bad-crc.png",
+         [] {
+             Bytes b = SamplePng();
+             b[kIhdr + 21] ^= 0xff;
+             return b;
+         },
          "checksum"},
         {"huge.png",
          [] {

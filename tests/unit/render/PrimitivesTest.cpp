@@ -19,7 +19,9 @@ struct Expect {
     Vec3 lo, hi;  // bounding box
 };
 
-void PrintTo(const Expect& e, std::ostream* os) { *os << PrimitiveName(e.type); }
+void PrintTo(const Expect& e, std::ostream* os) {
+    *os << PrimitiveName(e.type);
+}
 
 /// Where "outside" is for a triangle centroid: away from the centre, or for the torus away
 /// from the tube's centre circle.

@@ -14,7 +14,8 @@ namespace {
 Texture2D Ramp() {
     Image img(4, 2);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 4; ++x) img.Set(x, y, {std::uint8_t(60 * x), std::uint8_t(100 * y), 9, 255});
+        for (int x = 0; x < 4; ++x)
+            img.Set(x, y, {std::uint8_t(60 * x), std::uint8_t(100 * y), 9, 255});
     return Texture2D(std::move(img), "ramp");
 }
 
@@ -33,10 +34,8 @@ TEST(TextureTest, PixelAtATextureCoordinate) {
         float u, v;
         Color32 want;
     } cases[] = {
-        {0.0f, 0.0f, {0, 0, 9, 255}},
-        {0.24f, 0.49f, {0, 0, 9, 255}},
-        {0.25f, 0.5f, {60, 100, 9, 255}},
-        {0.99f, 0.99f, {180, 100, 9, 255}},
+        {0.0f, 0.0f, {0, 0, 9, 255}},     {0.24f, 0.49f, {0, 0, 9, 255}},
+        {0.25f, 0.5f, {60, 100, 9, 255}}, {0.99f, 0.99f, {180, 100, 9, 255}},
         {1.0f, 1.0f, {180, 100, 9, 255}},  // the far edge reads the last pixel (clamped)
     };
     for (const Case& c : cases) EXPECT_EQ(AtUv(t, c.u, c.v), c.want) << c.u << ", " << c.v;

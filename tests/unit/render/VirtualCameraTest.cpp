@@ -41,7 +41,9 @@ protected:
     Camera* cam = nullptr;
 };
 
-float Smooth(float t) { return t * t * (3 - 2 * t); }
+float Smooth(float t) {
+    return t * t * (3 - 2 * t);
+}
 
 TEST_F(VirtualCameraTest, FirstWinnerIsTakenAtOnceAndAHigherPriorityBlendsIn) {
     VirtualCamera& a = AddVcam("a", 10, {0, 10, -10}, {45, 0, 0}, 60);
