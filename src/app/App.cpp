@@ -2,10 +2,13 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <random>
 #include <system_error>
 
@@ -15,12 +18,19 @@
 #include "engine/input/InputSystem.h"
 #include "engine/input/Replay.h"
 #include "engine/input/ScriptedInputBackend.h"
+#include "engine/input/SdlInputBackend.h"
 #include "engine/log/Log.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/LocalAdClient.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/prefs/SqlitePrefsStore.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/scene/Engine.h"
 #include "engine/time/Random.h"
 #include "engine/time/Time.h"
+#include "engine/ui/UiDrawList.h"
+#include "engine/ui/UiSystem.h"
+#include "engine/window/Window.h"
 #include "game/core/EncryptedPlayerPrefs.h"
 #include "game/scene/MainScene.h"
 
@@ -29,12 +39,29 @@ namespace {
 
 std::atomic<bool> stopRequested{false};
 
+// The screen that headless runs pretend to have: the default portrait window.
+constexpr int kHeadlessWidth = 540;
+constexpr int kHeadlessHeight = 960;
+
 extern "C" void OnSignal(int) { stopRequested = true; }
 
 /// Commits the store's changes once per frame that changed something.
 class StoreSystem : public engine::EngineSystem {
 public:
     void EndFrame() override { engine::PlayerPrefs::Flush(); }
+};
+
+/// Puts the local ad on top of the UI overlay, after the UI has built it for the frame.
+class AdOverlaySystem : public engine::EngineSystem {
+public:
+    explicit AdOverlaySystem(engine::LocalAdClient& ads) : ads_(ads) {}
+    void Render() override {
+        engine::AppendAdQuads(ads_.overlay(), engine::CurrentUiDrawList(), engine::Input::screenWidth(),
+                              engine::Input::screenHeight());
+    }
+
+private:
+    engine::LocalAdClient& ads_;
 };
 
 std::filesystem::path ExecutableDir() {
@@ -66,6 +93,142 @@ bool ResolveDataDir(const Options& options, std::filesystem::path& out, std::str
     return true;
 }
 
+/// Everything one run of the game needs, torn down in reverse order of declaration:
+/// the scene goes first, then the systems, then the window.
+struct Session {
+    const Options& options;
+    std::unique_ptr<engine::Window> window;
+    std::optional<engine::Replay> replay;
+    int status = 0;
+
+    int Run(const std::filesystem::path& assets) {
+        engine::AudioSystem audio(options.nosound   ? engine::AudioSystem::Mode::off
+                                  : window == nullptr ? engine::AudioSystem::Mode::loopback
+                                                      : engine::AudioSystem::Mode::device);
+        engine::ScriptedInputBackend scripted(kHeadlessWidth, kHeadlessHeight);
+        std::unique_ptr<engine::SdlInputBackend> sdlInput;
+        engine::InputBackend* backend = &scripted;
+        if (replay) scripted.SetReplay(std::move(*replay));
+        if (window != nullptr) {
+            scripted.SetScreenSize(window->drawableWidth(), window->drawableHeight());
+            if (!options.replay) {
+                sdlInput = std::make_unique<engine::SdlInputBackend>();
+                sdlInput->SetScreenSize(window->drawableWidth(), window->drawableHeight());
+                sdlInput->SetPixelScale(window->pixelScale().x, window->pixelScale().y);
+                backend = sdlInput.get();
+            }
+        }
+        engine::InputSystem input(backend);
+
+        auto adMode = engine::ParseAdMode(options.ads).value_or(engine::AdMode::local);
+        engine::LocalAdSettings adSettings;
+        adSettings.drawToUiDrawList = false;
+        engine::LocalAdClient ads(adMode, adSettings);
+        AdOverlaySystem adOverlay(ads);
+
+        std::unique_ptr<engine::RenderSystem> render =
+            window != nullptr ? std::make_unique<engine::RenderSystem>(*window)
+                              : std::make_unique<engine::RenderSystem>(kHeadlessWidth, kHeadlessHeight);
+        if (options.screenshot) render->SetRetainLastFrame(true);
+        engine::PhysicsWorld physics;
+        StoreSystem storeSystem;
+
+        engine::Engine engine;
+        engine::UiSystem ui(engine);
+        // Frame order of the services: input first, the ad client may swallow the pointer
+        // while an ad is up, then the UI; physics steps; the renderer draws last.
+        engine.AddSystem(input);
+        engine.AddSystem(ads);
+        engine.AddSystem(ui);
+        engine.AddSystem(physics);
+        engine.AddSystem(audio);
+        engine.AddSystem(adOverlay);
+        engine.AddSystem(*render);
+        engine.AddSystem(storeSystem);
+
+        game::SceneData data{assets};
+        engine.RegisterScene(0, [data](engine::Scene& s) { game::BuildMainScene(s, data); });
+        try {
+            engine.LoadSceneNow(0);
+        } catch (const std::exception& e) {
+            std::cerr << "popfill: " << e.what() << "\n";
+            engine::Log(std::string("start-up failed: ") + e.what());
+            return 1;
+        }
+
+        std::signal(SIGINT, OnSignal);
+        std::signal(SIGTERM, OnSignal);
+        if (window != nullptr) {
+            RunWindow(engine, audio, sdlInput.get(), scripted);
+        } else {
+            for (std::int64_t frame = 0; !stopRequested; ++frame) {
+                if (options.frames && frame >= *options.frames) break;
+                engine.Frame(engine::Time::fixedDeltaTime);
+            }
+        }
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+
+        std::string error;
+        if (options.dumpScene && !WriteSceneDump(engine.scene(), *options.dumpScene, error)) {
+            std::cerr << "popfill: " << error << "\n";
+            status = 1;
+        }
+        if (options.screenshot && !render->SaveScreenshot(*options.screenshot, error)) {
+            std::cerr << "popfill: " << error << "\n";
+            status = 1;
+        }
+        engine.scene().Clear();
+        return status;
+    }
+
+    /// The window loop: real frame times (capped), and the engine's own pause while the window
+    /// is in the background: no frames, so no game time, and the sound muted.
+    void RunWindow(engine::Engine& engine, engine::AudioSystem& audio,
+                   engine::SdlInputBackend* sdlInput, engine::ScriptedInputBackend& scripted) {
+        auto forward = [&](const SDL_Event& e) {
+            if (sdlInput != nullptr) sdlInput->HandleEvent(e);
+        };
+        const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+        Uint64 last = SDL_GetPerformanceCounter();
+        bool paused = false;
+        for (std::int64_t frame = 0; !stopRequested;) {
+            engine::WindowEvents ev =
+                window->focused() ? window->PollEvents(forward) : window->WaitEvents(100, forward);
+            if (ev.quit || window->quitRequested()) break;
+            if (ev.resized) {
+                int w = window->drawableWidth(), h = window->drawableHeight();
+                scripted.SetScreenSize(w, h);
+                if (sdlInput != nullptr) {
+                    sdlInput->SetScreenSize(w, h);
+                    sdlInput->SetPixelScale(window->pixelScale().x, window->pixelScale().y);
+                }
+            }
+            if (!window->focused()) {
+                if (!paused) {
+                    paused = true;
+                    audio.SetMuted(true);
+                    audio.SetPaused(true);
+                }
+                continue;
+            }
+            if (paused) {
+                paused = false;
+                audio.SetMuted(false);
+                audio.SetPaused(false);
+                last = SDL_GetPerformanceCounter();  // the time away is not game time
+            }
+            Uint64 now = SDL_GetPerformanceCounter();
+            float dt = static_cast<float>(static_cast<double>(now - last) / frequency);
+            last = now;
+            dt = std::clamp(dt, 0.0f, 0.1f);
+            engine.Frame(dt);
+            window->SwapBuffers();
+            if (options.frames && ++frame >= *options.frames) break;
+        }
+    }
+};
+
 }  // namespace
 
 std::filesystem::path FindAssetsDir() {
@@ -94,11 +257,11 @@ int Run(const std::vector<std::string>& args) {
         return 0;
     }
 
+    Session session{options, nullptr, std::nullopt};
     std::string error;
-    std::optional<engine::Replay> replay;
     if (options.replay) {
-        replay = engine::LoadReplay(*options.replay, error);
-        if (!replay) {
+        session.replay = engine::LoadReplay(*options.replay, error);
+        if (!session.replay) {
             std::cerr << "popfill: " << error << "\n";
             return 2;
         }
@@ -118,58 +281,33 @@ int Run(const std::vector<std::string>& args) {
     const std::filesystem::path assets = FindAssetsDir();
     game::EncryptedPlayerPrefs::SetKeySource(assets / "config" / "store_keys.json");
 
+    if (!options.headless) {
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_HAPTIC) != 0)
+            engine::Log(std::string("no game controllers: ") + SDL_GetError());
+        engine::WindowOptions wo;
+        wo.width = options.width;
+        wo.height = options.height;
+        wo.fullscreen = options.fullscreen;
+        session.window = engine::Window::Create(wo, error);
+        if (session.window == nullptr) {
+            std::cerr << "popfill: cannot open the window: " << error
+                      << "\n(--headless runs without one)\n";
+            engine::Log("cannot open the window: " + error);
+            SDL_Quit();
+            return 1;
+        }
+    }
+
     int status = 0;
     {
         engine::SqlitePrefsStore store(dataDir / "prefs.sqlite3");
         engine::PlayerPrefs::Install(&store);
-        {
-            // Headless runs mix sound in memory so timing matches a real device.
-            engine::AudioSystem audio(options.nosound   ? engine::AudioSystem::Mode::off
-                                      : options.headless ? engine::AudioSystem::Mode::loopback
-                                                         : engine::AudioSystem::Mode::device);
-            engine::ScriptedInputBackend scripted;
-            if (replay) scripted.SetReplay(std::move(*replay));
-            engine::InputSystem input(&scripted);
-
-            engine::Engine engine;
-            StoreSystem storeSystem;
-            engine.AddSystem(input);
-            engine.AddSystem(audio);
-            engine.AddSystem(storeSystem);
-            game::SceneData data{assets};
-            engine.RegisterScene(0, [data](engine::Scene& s) { game::BuildMainScene(s, data); });
-            try {
-                engine.LoadSceneNow(0);
-            } catch (const std::exception& e) {
-                std::cerr << "popfill: " << e.what() << "\n";
-                engine::Log(std::string("start-up failed: ") + e.what());
-                status = 1;
-            }
-
-            if (status == 0) {
-                if (!options.headless)
-                    engine::Log("no window in this build yet; running without one (Ctrl+C stops)");
-                std::signal(SIGINT, OnSignal);
-                std::signal(SIGTERM, OnSignal);
-                for (std::int64_t frame = 0; !stopRequested; ++frame) {
-                    if (options.frames && frame >= *options.frames) break;
-                    engine.Frame(engine::Time::fixedDeltaTime);
-                }
-                std::signal(SIGINT, SIG_DFL);
-                std::signal(SIGTERM, SIG_DFL);
-                if (options.dumpScene && !WriteSceneDump(engine.scene(), *options.dumpScene, error)) {
-                    std::cerr << "popfill: " << error << "\n";
-                    status = 1;
-                }
-            }
-            engine.scene().Clear();
-            engine.RemoveSystem(storeSystem);
-            engine.RemoveSystem(audio);
-            engine.RemoveSystem(input);
-        }
+        status = session.Run(assets);
         engine::PlayerPrefs::Flush();
         engine::PlayerPrefs::Install(nullptr);
     }
+    session.window.reset();
+    SDL_Quit();
     engine::Log("popfill stopped");
     engine::Logger::CloseFile();
     return status;

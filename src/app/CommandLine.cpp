@@ -32,7 +32,12 @@ std::string HelpText() {
            "  --seed S            seed the random source with S (0 to 4294967295)\n"
            "  --dump-scene FILE   at the last frame, write the scene tree to FILE as JSON\n"
            "  --replay FILE       play the input recorded in FILE (JSON) instead of the pointer\n"
-           "  --nosound           play no sound\n";
+           "  --nosound           play no sound\n"
+           "  --resolution WxH    window size, e.g. 540x960 (default)\n"
+           "  --fullscreen        fill the screen\n"
+           "  --windowed          play in a window (default)\n"
+           "  --screenshot FILE   at the last frame, write what is on screen to FILE (PNG)\n"
+           "  --ads MODE          ads: local (default), off, or nofill (every ad fails)\n";
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
@@ -92,6 +97,27 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--replay") {
             if (!value(v) || v.empty()) return fail("--replay needs a file name");
             r.options.replay = std::filesystem::path(v);
+        } else if (arg == "--resolution") {
+            if (!value(v)) return fail("--resolution needs a size such as 540x960");
+            auto x = v.find_first_of("xX");
+            int w = 0, h = 0;
+            if (x == std::string::npos || !ParseNumber(v.substr(0, x), w) ||
+                !ParseNumber(v.substr(x + 1), h) || w < 64 || h < 64 || w > 16384 || h > 16384)
+                return fail("--resolution: '" + v +
+                            "' is not a size WxH with each side from 64 to 16384");
+            r.options.width = w;
+            r.options.height = h;
+        } else if (arg == "--fullscreen" || arg == "--windowed") {
+            if (!takesNoValue()) return fail(arg + " takes no value");
+            r.options.fullscreen = arg == "--fullscreen";
+        } else if (arg == "--screenshot") {
+            if (!value(v) || v.empty()) return fail("--screenshot needs a file name");
+            r.options.screenshot = std::filesystem::path(v);
+        } else if (arg == "--ads") {
+            if (!value(v)) return fail("--ads needs a mode: local, off or nofill");
+            if (v != "local" && v != "off" && v != "nofill")
+                return fail("--ads: '" + v + "' is not one of local, off, nofill");
+            r.options.ads = v;
         } else if (arg == "--nosound") {
             if (!takesNoValue()) return fail(arg + " takes no value");
             r.options.nosound = true;
@@ -101,6 +127,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             return fail("unexpected argument '" + arg + "'");
         }
     }
+    if (r.options.headless && r.options.screenshot)
+        return fail("--screenshot needs the window; leave out --headless "
+                    "(SDL_VIDEODRIVER=offscreen runs the window without a display)");
     return r;
 }
 

@@ -19,6 +19,11 @@ struct Options {
     std::optional<std::filesystem::path> dumpScene;
     std::optional<std::filesystem::path> replay;  // scripted input instead of the pointer
     bool nosound = false;
+    int width = 540;  // window size in screen points (--resolution WxH)
+    int height = 960;
+    bool fullscreen = false;
+    std::optional<std::filesystem::path> screenshot;  // PNG of the last frame
+    std::string ads = "local";                        // local | off | nofill
 };
 
 /// Result of parsing: the options, or the message that says what is wrong.

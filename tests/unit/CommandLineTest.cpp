@@ -22,6 +22,16 @@ TEST(CommandLineTest, ParsesFlagsInBothForms) {
     EXPECT_EQ(r.options.seed, 42u);
     EXPECT_EQ(r.options.dataDir, std::filesystem::path("/tmp/x"));
     EXPECT_EQ(r.options.dumpScene, std::filesystem::path("s.json"));
+
+    auto w = app::ParseCommandLine({"--resolution", "720x1280", "--fullscreen", "--windowed",
+                                    "--ads=nofill", "--screenshot", "shot.png", "--nosound"});
+    ASSERT_TRUE(w.ok()) << w.error;
+    EXPECT_EQ(w.options.width, 720);
+    EXPECT_EQ(w.options.height, 1280);
+    EXPECT_FALSE(w.options.fullscreen) << "the last of --fullscreen/--windowed wins";
+    EXPECT_EQ(w.options.ads, "nofill");
+    EXPECT_EQ(w.options.screenshot, std::filesystem::path("shot.png"));
+    EXPECT_TRUE(w.options.nosound);
 }
 
 TEST(CommandLineTest, BadFlagsAndValuesSayWhatIsWrong) {
@@ -42,6 +52,12 @@ TEST(CommandLineTest, BadFlagsAndValuesSayWhatIsWrong) {
         {{"--data-dir="}, "--data-dir needs a folder"},
         {{"--dump-scene"}, "--dump-scene needs a file"},
         {{"--headless=yes"}, "--headless takes no value"},
+        {{"--resolution", "540"}, "not a size WxH"},
+        {{"--resolution", "0x960"}, "from 64 to 16384"},
+        {{"--resolution", "540x960x2"}, "not a size WxH"},
+        {{"--ads", "sometimes"}, "not one of local, off, nofill"},
+        {{"--screenshot"}, "--screenshot needs a file"},
+        {{"--headless", "--screenshot", "s.png"}, "--screenshot needs the window"},
     };
     for (const Case& c : cases) {
         auto r = app::ParseCommandLine(c.args);
