@@ -12,7 +12,9 @@
 #include <random>
 #include <system_error>
 
+#include "app/AdOverlaySystem.h"
 #include "app/CommandLine.h"
+#include "app/FramePacer.h"
 #include "app/SceneDump.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/input/InputSystem.h"
@@ -49,19 +51,6 @@ extern "C" void OnSignal(int) { stopRequested = true; }
 class StoreSystem : public engine::EngineSystem {
 public:
     void EndFrame() override { engine::PlayerPrefs::Flush(); }
-};
-
-/// Puts the local ad on top of the UI overlay, after the UI has built it for the frame.
-class AdOverlaySystem : public engine::EngineSystem {
-public:
-    explicit AdOverlaySystem(engine::LocalAdClient& ads) : ads_(ads) {}
-    void Render() override {
-        engine::AppendAdQuads(ads_.overlay(), engine::CurrentUiDrawList(), engine::Input::screenWidth(),
-                              engine::Input::screenHeight());
-    }
-
-private:
-    engine::LocalAdClient& ads_;
 };
 
 std::filesystem::path ExecutableDir() {
@@ -190,8 +179,7 @@ struct Session {
             if (sdlInput != nullptr) sdlInput->HandleEvent(e);
         };
         const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-        Uint64 last = SDL_GetPerformanceCounter();
-        bool paused = false;
+        FramePacer pacer;
         for (std::int64_t frame = 0; !stopRequested;) {
             engine::WindowEvents ev =
                 window->focused() ? window->PollEvents(forward) : window->WaitEvents(100, forward);
@@ -204,24 +192,14 @@ struct Session {
                     sdlInput->SetPixelScale(window->pixelScale().x, window->pixelScale().y);
                 }
             }
-            if (!window->focused()) {
-                if (!paused) {
-                    paused = true;
-                    audio.SetMuted(true);
-                    audio.SetPaused(true);
-                }
-                continue;
+            FramePacer::Step step = pacer.Next(
+                window->focused(), static_cast<double>(SDL_GetPerformanceCounter()) / frequency);
+            if (step.pausedNow || step.resumedNow) {
+                audio.SetMuted(pacer.paused());
+                audio.SetPaused(pacer.paused());
             }
-            if (paused) {
-                paused = false;
-                audio.SetMuted(false);
-                audio.SetPaused(false);
-                last = SDL_GetPerformanceCounter();  // the time away is not game time
-            }
-            Uint64 now = SDL_GetPerformanceCounter();
-            float dt = static_cast<float>(static_cast<double>(now - last) / frequency);
-            last = now;
-            dt = std::clamp(dt, 0.0f, 0.1f);
+            if (!step.runFrame) continue;
+            const float dt = step.dt;
             engine.Frame(dt);
             window->SwapBuffers();
             if (options.frames && ++frame >= *options.frames) break;
