@@ -68,3 +68,34 @@ TEST_F(AmbientMotionTest, OscillatorFollowsTheGameClock) {
 }
 
 }  // namespace
+
+#include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorController.h"
+#include "game/playfield/AnimationEvent.h"
+
+namespace {
+
+TEST_F(AmbientMotionTest, ClipEventDisableSelfHidesTheObjectAtTheEndOfItsClip) {
+    auto clip = std::make_shared<engine::AnimationClip>("star done", 0.1f);
+    clip->AddLocalScale("", {{0.0f, Vec3::One()}, {0.1f, Vec3{2, 2, 2}}});
+    clip->AddEvent(0.1f, "DisableSelf");
+    auto controller = std::make_shared<engine::AnimatorController>();
+    controller->AddState("idle");
+    controller->AddState("done", clip);
+    controller->AddAnyStateTransition("done", engine::AnimatorCondition::Trigger("done"));
+
+    GameObject& star = scene.CreateObject("star");
+    auto& hook = star.AddComponent<game::AnimationEvent>();
+    EXPECT_FALSE(hook.OnAnimationEvent("Explode")) << "only DisableSelf is known";
+    EXPECT_TRUE(star.activeSelf());
+    auto& animator = star.AddComponent<engine::Animator>(controller);
+    Frames(2);
+    EXPECT_TRUE(star.activeSelf());
+    animator.SetTrigger("done");
+    Frames(4);  // 0.08 s of the clip: still shown
+    EXPECT_TRUE(star.activeSelf());
+    Frames(2);
+    EXPECT_FALSE(star.activeSelf());
+}
+
+}  // namespace
