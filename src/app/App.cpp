@@ -23,7 +23,11 @@
 #include "engine/input/SdlInputBackend.h"
 #include "engine/log/Log.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/Haptics.h"
+#include "engine/platform/JsonlAnalyticsClient.h"
+#include "engine/platform/JsonlAttributionClient.h"
 #include "engine/platform/LocalAdClient.h"
+#include "engine/platform/SdlRumbleBackend.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/prefs/SqlitePrefsStore.h"
 #include "engine/render/RenderSystem.h"
@@ -35,6 +39,8 @@
 #include "engine/window/Window.h"
 #include "game/core/EncryptedPlayerPrefs.h"
 #include "game/scene/MainScene.h"
+#include "game/services/Services.h"
+#include "game/services/VibrationController.h"
 
 namespace app {
 namespace {
@@ -90,7 +96,7 @@ struct Session {
     std::optional<engine::Replay> replay;
     int status = 0;
 
-    int Run(const std::filesystem::path& assets) {
+    int Run(const std::filesystem::path& assets, const std::filesystem::path& dataDir) {
         engine::AudioSystem audio(options.nosound   ? engine::AudioSystem::Mode::off
                                   : window == nullptr ? engine::AudioSystem::Mode::loopback
                                                       : engine::AudioSystem::Mode::device);
@@ -121,6 +127,23 @@ struct Session {
         if (options.screenshot) render->SetRetainLastFrame(true);
         engine::PhysicsWorld physics;
         StoreSystem storeSystem;
+        engine::SdlRumbleBackend rumble(
+            [&]() { return sdlInput ? sdlInput->controllers() : std::vector<SDL_GameController*>{}; });
+        engine::Haptics haptics(rumble);
+        engine::JsonlAnalyticsClient analytics(dataDir);
+        engine::JsonlAttributionClient attribution(dataDir);
+        game::Services::ads = &ads;
+        game::Services::analytics = &analytics;
+        game::Services::attribution = &attribution;
+        game::VibrationController::haptics = &haptics;
+        struct Unset {
+            ~Unset() {
+                game::Services::ads = nullptr;
+                game::Services::analytics = nullptr;
+                game::Services::attribution = nullptr;
+                game::VibrationController::haptics = nullptr;
+            }
+        } unset;
 
         engine::Engine engine;
         engine::UiSystem ui(engine);
@@ -131,11 +154,12 @@ struct Session {
         engine.AddSystem(ui);
         engine.AddSystem(physics);
         engine.AddSystem(audio);
+        engine.AddSystem(haptics);
         engine.AddSystem(adOverlay);
         engine.AddSystem(*render);
         engine.AddSystem(storeSystem);
 
-        game::SceneData data{assets};
+        game::SceneData data{assets, options.level};
         engine.RegisterScene(0, [data](engine::Scene& s) { game::BuildMainScene(s, data); });
         try {
             engine.LoadSceneNow(0);
@@ -280,7 +304,7 @@ int Run(const std::vector<std::string>& args) {
     {
         engine::SqlitePrefsStore store(dataDir / "prefs.sqlite3");
         engine::PlayerPrefs::Install(&store);
-        status = session.Run(assets);
+        status = session.Run(assets, dataDir);
         engine::PlayerPrefs::Flush();
         engine::PlayerPrefs::Install(nullptr);
     }

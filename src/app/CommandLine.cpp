@@ -37,7 +37,8 @@ std::string HelpText() {
            "  --fullscreen        fill the screen\n"
            "  --windowed          play in a window (default)\n"
            "  --screenshot FILE   at the last frame, write what is on screen to FILE (PNG)\n"
-           "  --ads MODE          ads: local (default), off, or nofill (every ad fails)\n";
+           "  --ads MODE          ads: local (default), off, or nofill (every ad fails)\n"
+           "  --level N           start at level N (1 is the first level) instead of the saved one\n";
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
@@ -118,6 +119,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (v != "local" && v != "off" && v != "nofill")
                 return fail("--ads: '" + v + "' is not one of local, off, nofill");
             r.options.ads = v;
+        } else if (arg == "--level") {
+            if (!value(v)) return fail("--level needs a level number");
+            int n = 0;
+            if (!ParseNumber(v, n) || n < 1 || n > 100000)
+                return fail("--level: '" + v + "' is not a level number from 1 to 100000");
+            r.options.level = n - 1;
         } else if (arg == "--nosound") {
             if (!takesNoValue()) return fail(arg + " takes no value");
             r.options.nosound = true;

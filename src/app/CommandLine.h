@@ -24,6 +24,7 @@ struct Options {
     bool fullscreen = false;
     std::optional<std::filesystem::path> screenshot;  // PNG of the last frame
     std::string ads = "local";                        // local | off | nofill
+    std::optional<int> level;                         // start at this level (0-based)
 };
 
 /// Result of parsing: the options, or the message that says what is wrong.

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -138,9 +139,13 @@ TEST_F(BinaryTest, HeadlessRunWritesTheSceneDumpAndTheStore) {
                                   "components", "children"})
             EXPECT_TRUE(o.contains(field)) << field;
         EXPECT_EQ(o["position"].size(), 3u);
-        if (o["name"] == "EventManager") {
+        if (o["name"] == "Managers") {
             foundHub = true;
-            EXPECT_EQ(o["components"], nlohmann::json::array({"Transform", "EventManager"}));
+            EXPECT_EQ(o["components"][0], "Transform");
+            for (const char* c : {"EventManager", "GameManager", "UserInterface", "InputController"})
+                EXPECT_NE(std::find(o["components"].begin(), o["components"].end(), c),
+                          o["components"].end())
+                    << c;
         }
     }
     EXPECT_TRUE(foundHub);

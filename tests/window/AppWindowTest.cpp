@@ -31,7 +31,7 @@ TEST(AppWindowTest, WindowRunDrawsTheSceneAndSavesTheLastFrame) {
     std::filesystem::create_directories(dir);
     auto shot = dir / "shot.png";
     std::string out;
-    int status = RunBinary("--frames 3 --nosound --resolution 270x480 --data-dir " +
+    int status = RunBinary("--frames 20 --nosound --resolution 270x480 --data-dir " +
                                (dir / "data").string() + " --screenshot " + shot.string(),
                            out);
     ASSERT_EQ(status, 0) << out;
@@ -41,11 +41,17 @@ TEST(AppWindowTest, WindowRunDrawsTheSceneAndSavesTheLastFrame) {
     const engine::Image& image = *loaded;
     EXPECT_GE(image.width, 270);
     EXPECT_GE(image.height, 480);
-    // The main camera clears to the sky colour of the scene.
-    engine::Color32 c = image.At(image.width / 2, image.height - 2);
-    EXPECT_NEAR(c.r, 140, 3);
-    EXPECT_NEAR(c.g, 199, 3);
-    EXPECT_NEAR(c.b, 237, 3);
+    // A first start plays level 0: the heart. Its cubes took their colours from the picture,
+    // so the middle of the screen shows the heart's crimson (palette 201, 36, 100, lit), and
+    // the edge of the screen the first theme's backdrop.
+    engine::Color32 mid = image.At(image.width / 2, image.height / 2);
+    EXPECT_NEAR(mid.r, 205, 15);
+    EXPECT_NEAR(mid.g, 37, 15);
+    EXPECT_NEAR(mid.b, 102, 15);
+    engine::Color32 edge = image.At(3, image.height / 2);
+    EXPECT_NEAR(edge.r, 255, 3);
+    EXPECT_NEAR(edge.g, 214, 3);
+    EXPECT_NEAR(edge.b, 224, 3);
 
     std::string badOut;
     EXPECT_EQ(RunBinary("--frames 1 --nosound --data-dir " + (dir / "data").string() +

@@ -1,0 +1,262 @@
+#include "game/core/GameManager.h"
+
+#include <span>
+
+#include "engine/input/Input.h"
+#include "engine/log/Log.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/scene/Scene.h"
+#include "engine/time/Random.h"
+#include "engine/ui/Slider.h"
+#include "game/core/EncryptedPlayerPrefs.h"
+#include "game/core/EventManager.h"
+#include "game/playfield/InputController.h"
+#include "game/services/VibrationController.h"
+#include "game/ui/UserInterface.h"
+
+namespace game {
+namespace {
+
+constexpr const char* kCaterpillarHead = "EnemyTırtıl(Clone)";
+constexpr const char* kCaterpillarBody = "EnemyTırtıl (1)(Clone)";
+constexpr const char* kCaterpillarTail = "EnemyTırtıl (2)(Clone)";
+
+void PlayIf(bool allowed, const engine::Ref<engine::AudioSource>& source) {
+    if (allowed && source) source->Play();
+}
+
+}  // namespace
+
+bool GameManager::SoundOn() { return EncryptedPlayerPrefs::GetString("sound") == "on"; }
+
+void GameManager::Awake() {
+    instance = this;
+    EncryptedPlayerPrefs::InstallKeys();
+    currentLevel = EncryptedPlayerPrefs::GetInt("level");
+    if (ui) ui->ArrangeColors(currentLevel);
+    // The level read above stays in use for this load, so a first start plays level 0.
+    if (EncryptedPlayerPrefs::GetInt("game_count") == 0) EncryptedPlayerPrefs::WriteFirstRunDefaults();
+}
+
+void GameManager::OnEnable() { EventManager::StateEvent.Subscribe<&GameManager::UpdateState>(this); }
+
+void GameManager::OnDisable() {
+    EventManager::StateEvent.Unsubscribe<&GameManager::UpdateState>(this);
+}
+
+void GameManager::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+void GameManager::Start() {
+    instance = this;
+    levelCurrentCubeCounter = 0;
+    levelCleanerAnim = gameObject().GetComponent<engine::Animator>();
+    if (openEnteredLevel) currentLevel = enterLevelHere;
+    GetNextLevel();
+}
+
+void GameManager::Update() {
+    if (levelCurrentCubeCounter != 0) {
+        screenFillRatio = levelCurrentCubeCounter / levelTotalCubeCounter;
+        if (slider) {
+            if (auto* widget = slider->gameObject().GetComponent<engine::ui::Slider>())
+                widget->SetValue(screenFillRatio);
+        }
+    }
+    if (engine::Input::GetKeyDown(engine::Key::R)) Resume();
+}
+
+int GameManager::SlotCount(int pictureIndex) const {
+    if (!enemyPositionsParent || pictureIndex < 0 || pictureIndex >= enemyPositionsParent->childCount())
+        return 0;
+    return enemyPositionsParent->GetChild(pictureIndex).childCount();
+}
+
+void GameManager::GetNextLevel() {
+    if (levels && levels->childCount() > 0) levels->GetChild(0).gameObject().SetActive(true);
+    const int count = pictureCount();
+    if (count == 0) {
+        engine::Log("level: no level pictures in the scene; nothing to show");
+        return;
+    }
+    int pictureIndex = currentLevel;
+    bool looped = false;
+    if (currentLevel >= count || currentLevel < 0) {
+        // A level below 0 (the developer key P at level 0) wraps like a looped one.
+        tempNewLevel = ((currentLevel % count) + count) % count;
+        pictureIndex = tempNewLevel;
+        looped = true;
+    }
+    if (levelImageHolderObject) {
+        if (auto* r = levelImageHolderObject->GetComponent<engine::MeshRenderer>())
+            r->SetSharedMaterial(levelImages[static_cast<std::size_t>(pictureIndex)]);
+    }
+    Enemy(pictureIndex, looped);
+}
+
+void GameManager::Enemy(int level, bool isLooped) {
+    if (!targetEnemyParent) return;
+    auto starGroup = [&](int index) -> engine::Transform* {
+        if (index < 0 || index >= targetEnemyParent->childCount()) {
+            engine::Log("level: no star group " + std::to_string(index));
+            return nullptr;
+        }
+        return &targetEnemyParent->GetChild(index);
+    };
+    if (level == 0 && !isLooped) {
+        stars = starGroup(1);
+        if (stars) stars->gameObject().SetActive(false);
+        return;
+    }
+    if (level == 0 && isLooped) {
+        // The looped first picture counts two slots: two empty markers in its group.
+        if (enemyPositionsParent && enemyPositionsParent->childCount() > 0) {
+            engine::Scene& scene = gameObject().scene();
+            engine::Transform& group = enemyPositionsParent->GetChild(0);
+            scene.CreateObject("marker", &group);
+            scene.CreateObject("marker", &group);
+        }
+        if (auto* first = starGroup(1)) first->gameObject().SetActive(false);
+        stars = starGroup(3);
+        if (stars) stars->gameObject().SetActive(true);
+        return;
+    }
+    // The enemies of each level come with the level enemy table; until then the field is
+    // free and only the star group of the level's slot count is shown.
+    stars = starGroup(SlotCount(level) + 1);
+    if (stars) stars->gameObject().SetActive(true);
+}
+
+void GameManager::levelCubeCounterFunction() {
+    if (levels && levels->childCount() > 0 && levels->GetChild(0).childCount() > 0) {
+        engine::Transform& grid = levels->GetChild(0).GetChild(0);
+        for (int i = 0; i < grid.childCount(); ++i) cubes.emplace_back(grid.GetChild(i));
+    }
+    if (enemyParent) {
+        for (int i = 0; i < enemyParent->childCount(); ++i) {
+            engine::Transform& e = enemyParent->GetChild(i);
+            const std::string& n = e.gameObject().name;
+            if (e.gameObject().activeInHierarchy() && n != kCaterpillarBody && n != kCaterpillarTail)
+                enemies.emplace_back(e);
+        }
+    }
+    levelTotalCubeCounter = static_cast<float>(cubes.size());
+}
+
+void GameManager::IncreaseCount() {
+    levelCurrentCubeCounter += 1;
+    if (!pop) return;
+    pop->SetPitch(engine::Random::Range(1.0f, 1.3f));
+    if (SoundOn() && !pop->isPlaying()) pop->Play();
+}
+
+void GameManager::DecreaseCount() { levelCurrentCubeCounter -= 1; }
+
+void GameManager::WinCondition() {
+    const int count = pictureCount();
+    tempLevel = currentLevel < count && currentLevel >= 0 ? currentLevel : tempNewLevel;
+    if (EventManager::ins == nullptr || EventManager::ins->currentState != GameState::game) return;
+    const int n = SlotCount(tempLevel);
+    struct Row {
+        float threshold;
+        int slot;
+        bool tapToFill;
+    };
+    static constexpr Row one[] = {{0.6f, 0, true}};
+    static constexpr Row two[] = {{0.4f, 0, false}, {0.7f, 1, true}};
+    static constexpr Row many[] = {{0.25f, 0, false}, {0.55f, 1, false}, {0.8f, 2, true}};
+    std::span<const Row> rows;
+    if (n == 1) rows = one;
+    if (n == 2) rows = two;
+    if (n >= 3) rows = many;
+    for (const Row& row : rows)
+        if (screenFillRatio >= row.threshold) RemoveSlot(row.slot, row.tapToFill);
+    if (screenFillRatio >= 0.99f) FinishLevel();
+}
+
+void GameManager::RemoveSlot(int k, bool showTapToFill) {
+    // A level without its listed enemies (the enemy-free levels) has nothing to remove.
+    if (k < 0 || static_cast<std::size_t>(k) >= enemies.size()) return;
+    engine::Ref<engine::Transform> enemy = enemies[static_cast<std::size_t>(k)];
+    if (!enemy || !enemy->gameObject().activeInHierarchy()) return;
+    if (stars && k < stars->childCount()) {
+        if (auto* a = stars->GetChild(k).gameObject().GetComponentInChildren<engine::Animator>(true))
+            a->SetTrigger("done");
+    }
+    if (enemyDeathEffect)
+        engine::Instantiate(*enemyDeathEffect, enemy->position(), engine::Quat::Identity());
+    enemy->gameObject().SetActive(false);
+    CheckIfTirtil(*enemy, k);
+    if (showTapToFill && taptofill) taptofill->SetActive(true);
+    PlayIf(SoundOn(), enemyKill);
+}
+
+void GameManager::CheckIfTirtil(engine::Transform& obj, std::int32_t /*order*/) {
+    if (obj.gameObject().name != kCaterpillarHead || !enemyParent) return;
+    const int at = obj.GetSiblingIndex();
+    for (int i : {at + 1, at + 2})
+        if (i < enemyParent->childCount()) enemyParent->GetChild(i).gameObject().SetActive(false);
+}
+
+void GameManager::FinishLevel() {
+    if (InputController::ins != nullptr) {
+        InputController::ins->touched = false;
+        InputController::ins->isClicked = false;
+    }
+    PlayIf(SoundOn(), win);
+    showLightnings();
+}
+
+void GameManager::showLightnings() {
+    if (VibrationController::ins != nullptr) VibrationController::ins->StopContinuous();
+    if (EventManager::ins != nullptr) EventManager::ins->UpdateStateRun(GameState::done);
+    if (levelFinished) levelFinished->SetActive(true);
+}
+
+void GameManager::Died() {
+    if (!isDead) return;
+    PlayIf(SoundOn(), fail);
+    if (VibrationController::ins != nullptr) {
+        VibrationController::ins->StopContinuous();
+        VibrationController::ins->Die();
+    }
+    if (EventManager::ins != nullptr) EventManager::ins->UpdateStateRun(GameState::fail);
+    for (auto& e : enemies)
+        if (e) e->gameObject().SetActive(false);
+}
+
+void GameManager::UpdateState(GameState state) {
+    if (state != GameState::fail) return;
+    for (auto& e : enemies) {
+        if (!e) continue;
+        if (enemyDeathEffect)
+            engine::Instantiate(*enemyDeathEffect, e->position(), engine::Quat::Identity());
+        e->gameObject().SetActive(false);
+    }
+}
+
+void GameManager::Resume() {
+    if (ui) ui->isResume = true;
+    if (EventManager::ins != nullptr) EventManager::ins->UpdateStateRun(GameState::game);
+    for (auto& e : enemies) {
+        if (!e) continue;
+        e->gameObject().SetActive(true);
+        if (e->childCount() > 1) e->GetChild(1).gameObject().SetActive(false);
+    }
+}
+
+void GameManager::ClearEnemyList() {
+    for (auto& e : enemies) e.reset();
+}
+
+void GameManager::WaitForCleaning() { StartRoutine(CleaningRoutine()); }
+
+engine::Routine GameManager::CleaningRoutine() {
+    co_await engine::WaitSeconds{3};
+    if (EventManager::ins != nullptr) EventManager::ins->ResetEnemyRun();
+    if (myCamera) myCamera->priority = 11;
+    isDead = true;
+}
+
+}  // namespace game

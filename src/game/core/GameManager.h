@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/anim/Animator.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/render/Material.h"
+#include "engine/render/VirtualCamera.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
+#include "engine/ui/Text.h"
+#include "game/core/GameState.h"
+#include "game/ui/UserInterface.h"
+
+namespace game {
+
+class UserInterface;
+
+/// Runs one level from the scene load to its end: shows the level's picture, has its enemies
+/// placed, turns popped cubes into the fill ratio, judges releases against the thresholds,
+/// and handles death and the paid-for resume. One per scene.
+class GameManager : public engine::Component {
+public:
+    static inline GameManager* instance = nullptr;
+
+    std::vector<engine::Ref<engine::Transform>> cubes;
+    std::vector<engine::Ref<engine::Transform>> enemies;  // entry k is enemy slot k
+    engine::Ref<engine::Transform> slider;                // holds the progress slider
+    float levelTotalCubeCounter = 0;
+    float levelCurrentCubeCounter = 0;
+    float screenFillRatio = 0;
+    bool isDead = false;  // arms Died
+    engine::Ref<engine::GameObject> fillObject;
+    engine::Ref<engine::GameObject> levelFinished;
+    engine::Ref<engine::GameObject> levelResetter;
+    engine::Ref<engine::GameObject> enemyDeathEffect;  // template
+    engine::Ref<engine::VirtualCamera> myCamera;
+    engine::Ref<engine::VirtualCamera> winCamera;
+    engine::Ref<engine::Animator> levelCleanerAnim;
+    engine::Ref<engine::ui::Text> fillAmountText;
+    engine::Ref<engine::Transform> levels;
+    std::int32_t currentLevel = 0;
+    bool openEnteredLevel = false;
+    std::int32_t enterLevelHere = 0;
+    std::vector<engine::MaterialPtr> levelImages;
+    engine::Ref<engine::GameObject> levelImageHolderObject;
+    engine::Ref<UserInterface> ui;
+    engine::Ref<engine::GameObject> enemy_normal, enemy_toggle, enemy_follow, enemy_fire,
+        enemy_snake_0, enemy_snake_1, enemy_snake_2;  // templates
+    engine::Ref<engine::Transform> enemyParent;
+    engine::Ref<engine::Transform> tempEnemy;
+    engine::Ref<engine::Transform> centerObj;
+    engine::Ref<engine::Transform> tempEnemy1, tempEnemy2;
+    engine::Ref<engine::Transform> enemyPositionsParent;
+    engine::Ref<engine::Transform> targetEnemyParent;
+    engine::Ref<engine::Transform> stars;
+    std::int32_t tempNewLevel = 0;
+    engine::Ref<engine::GameObject> taptofill;
+    engine::Ref<engine::AudioSource> pop, win, fail, enemyKill;
+
+    void IncreaseCount();
+    void DecreaseCount();
+    void Died();
+    void WinCondition();
+    void Resume();
+    void levelCubeCounterFunction();
+    void GetNextLevel();
+    /// Places the level's enemies from the level enemy table.
+    void Enemy(int level, bool isLooped);
+    void FinishLevel();
+    void showLightnings();
+    void CheckIfTirtil(engine::Transform& obj, std::int32_t order);
+    void ClearEnemyList();
+    void WaitForCleaning();
+    void UpdateState(GameState state);
+
+    /// Number of level pictures; the picture index of a level wraps modulo this.
+    int pictureCount() const { return static_cast<int>(levelImages.size()); }
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    engine::Routine CleaningRoutine();
+    /// The game's sound rule: only when the stored "sound" reads exactly "on".
+    static bool SoundOn();
+    void RemoveSlot(int k, bool showTapToFill);
+    int SlotCount(int pictureIndex) const;
+
+    std::int32_t tempLevel = 0;
+};
+
+}  // namespace game

@@ -1,0 +1,116 @@
+#include "game/playfield/CubeMover.h"
+
+#include "engine/physics/Collider.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Transform.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameManager.h"
+#include "game/playfield/InputController.h"
+#include "game/services/VibrationController.h"
+
+namespace game {
+namespace {
+
+constexpr float kPopHeight = 0.5f;
+constexpr float kKnockedDownScale = 0.25f;
+constexpr const char* kFollowingEnemyName = "EnemyFollowing";
+
+}  // namespace
+
+void CubeMover::OnEnable() { EventManager::ColorEvent.Subscribe<&CubeMover::UpdateColor>(this); }
+
+void CubeMover::OnDisable() { EventManager::ColorEvent.Unsubscribe<&CubeMover::UpdateColor>(this); }
+
+void CubeMover::Start() {
+    if (auto* animator = gameObject().GetComponent<engine::Animator>()) anim = animator;
+    firstPos = transform().position();
+}
+
+void CubeMover::UpdateColor(bool clicked, bool /*disableDeath*/) {
+    engine::MaterialPtr chosen;
+    if (clicked && isCurrent) {
+        chosen = scaleUpColor;
+    } else {
+        isCurrent = false;
+        chosen = finishedColor;
+    }
+    // A cube whose colour has not been read yet has no material to show; keep what it draws
+    // rather than blanking it.
+    if (!chosen) return;
+    if (auto* renderer = gameObject().GetComponent<engine::MeshRenderer>())
+        renderer->SetSharedMaterial(std::move(chosen));
+}
+
+void CubeMover::CloseAnimator() {
+    if (anim) anim->SetEnabled(false);
+}
+
+void CubeMover::OnCollisionEnter(const engine::Collision& collision) {
+    engine::GameObject* other = collision.gameObject;
+    if (other == nullptr) return;
+
+    if (other->CompareTag("cylinder") && once) {
+        if (anim) {
+            anim->SetEnabled(true);
+            anim->SetTrigger("reset");
+        }
+        transform().SetPosition(firstPos + engine::Vec3{0, kPopHeight, 0});
+        if (GameManager::instance != nullptr) GameManager::instance->IncreaseCount();
+        isCurrent = true;
+        once = false;
+        enemyCanHit = true;
+    }
+
+    if (other->CompareTag("enemy") && enemyCanHit) {
+        if (anim) anim->SetEnabled(false);
+        transform().SetLocalScale({kKnockedDownScale, kKnockedDownScale, kKnockedDownScale});
+        transform().SetPosition(firstPos);
+        if (GameManager::instance != nullptr) GameManager::instance->levelCurrentCubeCounter -= 1;
+        once = true;
+        enemyCanHit = false;
+
+        if (isCurrent) {
+            if (other->name == kFollowingEnemyName) {
+                // Stop the follower where it is. Its steering script goes here as well once
+                // the following enemy exists.
+                if (auto* body = other->GetComponent<engine::Rigidbody>()) engine::Destroy(*body);
+            }
+            if (VibrationController::ins != nullptr) VibrationController::ins->StopContinuous();
+            if (InputController::ins != nullptr) InputController::ins->StopOverride();
+            if (GameManager::instance != nullptr) GameManager::instance->Died();
+            if (InputController::ins != nullptr) InputController::ins->canClick = false;
+            // The enemy's hit marker.
+            engine::Transform& enemy = other->transform();
+            if (enemy.childCount() > 1) enemy.GetChild(1).gameObject().SetActive(true);
+        }
+    }
+}
+
+void CubeMover::OnTriggerEnter(engine::Collider& other) {
+    const engine::GameObject& trigger = other.gameObject();
+
+    if (trigger.CompareTag("finisher") && once) {
+        if (anim) {
+            anim->SetEnabled(true);
+            anim->SetTrigger("reset");
+        }
+        transform().SetPosition(firstPos + engine::Vec3{0, kPopHeight, 0});
+        isCurrent = true;
+        once = false;
+        enemyCanHit = true;
+    }
+
+    if (trigger.CompareTag("resetter")) {
+        if (anim) anim->SetEnabled(false);
+        transform().SetPosition(firstPos);
+        if (GameManager::instance != nullptr) GameManager::instance->levelCurrentCubeCounter = 0;
+        once = true;
+        enemyCanHit = false;
+    }
+}
+
+}  // namespace game

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/anim/Animator.h"
+#include "engine/render/Material.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Math.h"
+
+namespace game {
+
+/// One fill cube: pops up when the growing cylinder touches it, is knocked down by enemies,
+/// and shows the highlight while it belongs to the shape of the current hold.
+class CubeMover : public engine::Component {
+public:
+    bool once = true;          // down, may be popped
+    bool enemyCanHit = false;  // up: an enemy contact knocks it down
+    bool isCurrent = false;    // popped during the current hold
+    engine::MaterialPtr scaleUpColor;
+    engine::MaterialPtr finishedColor;  // the picture colour, set by the colour reader
+    engine::Ref<engine::Animator> anim;
+    engine::Vec3 firstPos;
+
+    void UpdateColor(bool clicked, bool disableDeath);
+    /// Hook for the cube's own animation.
+    void CloseAnimator();
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void Start() override;
+    void OnCollisionEnter(const engine::Collision& collision) override;
+    void OnTriggerEnter(engine::Collider& other) override;
+    bool WantsUpdate() const override { return true; }  // for Start
+};
+
+}  // namespace game

@@ -1,0 +1,346 @@
+#include "game/ui/UserInterface.h"
+
+#include <charconv>
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "engine/input/Input.h"
+#include "engine/log/Log.h"
+#include "engine/platform/AnalyticsClient.h"
+#include "engine/prefs/PlayerPrefs.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Transform.h"
+#include "engine/time/Random.h"
+#include "engine/ui/UiSystem.h"
+#include "game/core/EncryptedPlayerPrefs.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameManager.h"
+#include "game/playfield/InputController.h"
+#include "game/services/AdsController.h"
+#include "game/services/AttributionEvents.h"
+#include "game/services/InitChecker.h"
+#include "game/services/Services.h"
+#include "game/services/VibrationController.h"
+
+namespace game {
+
+const int UserInterface::BaseColor = engine::Material::PropertyToID("_BaseColor");
+
+namespace {
+
+constexpr const char* kLevelKey = "level";
+constexpr const char* kSoundKey = "sound";
+constexpr const char* kVibrationKey = "vibration";
+constexpr const char* kEnemyKey = "enemy";
+constexpr const char* kProgressionPart = "Level ";
+constexpr int kWinPattern = 1;
+constexpr float kNoThanksDelay = 2.0f;
+
+void SetShown(const engine::Ref<engine::GameObject>& object, bool shown) {
+    if (engine::GameObject* o = object.get()) o->SetActive(shown);
+}
+
+// Child 1 of a settings button is its "off" indicator.
+void ShowOffIndicator(const engine::Ref<engine::GameObject>& button, bool shown) {
+    engine::GameObject* b = button.get();
+    if (b == nullptr) return;
+    if (b->transform().childCount() < 2) {
+        engine::Log("ui: settings button '" + b->name + "' has no off indicator (child 1)");
+        return;
+    }
+    b->transform().GetChild(1).gameObject().SetActive(shown);
+}
+
+// The level the rest of the game plays: the level flow's, or the stored one before it exists.
+int CurrentLevel() {
+    if (GameManager* gm = GameManager::instance) return gm->currentLevel;
+    return EncryptedPlayerPrefs::GetInt(kLevelKey);
+}
+
+void SendProgression(engine::ProgressionStatus status, int level) {
+    if (Services::analytics != nullptr)
+        Services::analytics->SendProgressionEvent(status, kProgressionPart, level);
+}
+
+void SetLevelText(const engine::Ref<engine::ui::Text>& label, const std::string& text) {
+    if (engine::ui::Text* t = label.get()) t->text = text;
+}
+
+// Flips a stored "on"/"off" setting and its indicator: "on" becomes "off" (indicator shown),
+// anything else becomes "on" (indicator hidden).
+void ToggleSetting(const char* key, const engine::Ref<engine::GameObject>& button) {
+    if (EncryptedPlayerPrefs::GetString(key) == "on") {
+        ShowOffIndicator(button, true);
+        EncryptedPlayerPrefs::SetString(key, "off");
+    } else {
+        ShowOffIndicator(button, false);
+        EncryptedPlayerPrefs::SetString(key, "on");
+    }
+}
+
+std::string DrawWord(std::vector<std::string>& pool, std::initializer_list<const char*> refill,
+                     std::int32_t& temp, std::string& tempText) {
+    if (pool.empty()) pool.assign(refill.begin(), refill.end());
+    const int index = engine::Random::Range(0, static_cast<int>(pool.size()));
+    temp = index;
+    tempText = pool[static_cast<std::size_t>(index)];
+    pool.erase(pool.begin() + index);
+    return tempText;
+}
+
+// A decimal integer with optional surrounding blanks and sign; 0 for anything else
+// (including a number outside the 32-bit range).
+int ParseLevel(std::string_view text) {
+    constexpr std::string_view kBlanks = " \t\r\n";
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return 0;
+    text = text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return 0;
+    return value;
+}
+
+}  // namespace
+
+void UserInterface::Awake() { ins = this; }
+
+void UserInterface::OnDestroy() {
+    if (ins == this) ins = nullptr;
+}
+
+void UserInterface::OnEnable() {
+    EventManager::StateEvent.Subscribe<&UserInterface::UpdateCanvas>(this);
+}
+
+void UserInterface::OnDisable() {
+    EventManager::StateEvent.Unsubscribe<&UserInterface::UpdateCanvas>(this);
+}
+
+void UserInterface::Start() {
+    // Once per process: the ad controller sets the flag when it starts the ad client.
+    if (!InitChecker::initFinished && Services::analytics != nullptr) Services::analytics->Start();
+
+    if (!pin1) return;
+    const auto* image = pin1->gameObject().GetComponent<engine::ui::Image>();
+    if (image == nullptr) {
+        engine::Log("ui: pin1 carries no image; pins left as authored");
+        return;
+    }
+    width = image->GetPixelAdjustedRect().width * 0.5f;
+    for (const engine::Ref<engine::ui::RectTransform>* pin : {&pin1, &pin2, &pin3}) {
+        engine::ui::RectTransform* r = pin->get();
+        if (r == nullptr) continue;
+        r->SetOffsetMin({-width, r->offsetMin().y});
+        r->SetOffsetMax({-width, r->offsetMax().y});
+    }
+}
+
+void UserInterface::Update() {
+    if (engine::UiSystem::HasKeyboardFocus()) return;  // typing on the developer panel
+    if (engine::Input::GetKeyDown(engine::Key::N)) {
+        if (GameManager* gm = GameManager::instance) {
+            gm->currentLevel += 1;
+            EncryptedPlayerPrefs::SetInt(kLevelKey, gm->currentLevel);
+        }
+        Restart();
+    }
+    if (engine::Input::GetKeyDown(engine::Key::P)) {
+        if (GameManager* gm = GameManager::instance) {
+            gm->currentLevel -= 1;
+            EncryptedPlayerPrefs::SetInt(kLevelKey, gm->currentLevel);
+        }
+        Restart();
+    }
+    if (engine::Input::GetKeyDown(engine::Key::R)) Restart();
+}
+
+void UserInterface::UpdateCanvas(GameState state) {
+    SetShown(menu, false);
+    SetShown(game, false);
+    SetShown(done, false);
+    SetShown(fail, false);
+
+    switch (state) {
+        case GameState::menu: {
+            isResume = false;
+            ShowOffIndicator(sound, EncryptedPlayerPrefs::GetString(kSoundKey, "on") == "off");
+            ShowOffIndicator(vibration,
+                             EncryptedPlayerPrefs::GetString(kVibrationKey, "on") == "off");
+            const std::string shown = std::to_string(static_cast<long long>(CurrentLevel()) + 1);
+            SetLevelText(menuLevelText, shown);
+            SetLevelText(menuLevelTextMenu, shown);
+            SetShown(menu, true);
+            break;
+        }
+        case GameState::game: {
+            SetShown(noThanks, false);
+            if (noThanksRoutine) {
+                StopRoutine(noThanksRoutine);
+                noThanksRoutine = {};
+            }
+            if (InputController::ins != nullptr) InputController::ins->canClick = true;
+            EventSend("Start");
+            SendProgression(engine::ProgressionStatus::start, CurrentLevel());
+            SetShown(game, true);
+            // After a rewarded continue the cubes and enemies are already collected.
+            if (!isResume && GameManager::instance != nullptr)
+                GameManager::instance->levelCubeCounterFunction();
+            break;
+        }
+        case GameState::done: {
+            if (AdsController::ins != nullptr) AdsController::ins->ShowInterstitial("Next");
+            // Reported with the level just won, before it advances.
+            EventSend("Done");
+            SendProgression(engine::ProgressionStatus::complete, CurrentLevel());
+            if (VibrationController::ins != nullptr)
+                VibrationController::ins->Pattern(kWinPattern, false);
+            if (GameManager* gm = GameManager::instance) {
+                gm->currentLevel += 1;
+                EncryptedPlayerPrefs::SetInt(kLevelKey, gm->currentLevel);
+            }
+            SetShown(finishCam, true);
+            SetShown(done, true);
+            break;
+        }
+        case GameState::fail: {
+            // One offer at a time: an older pending one never shows on top of this loss.
+            if (noThanksRoutine) StopRoutine(noThanksRoutine);
+            noThanksRoutine = StartRoutine(NoThanks());
+            if (InputController::ins != nullptr) InputController::ins->MouseUp(false);
+            EventSend("Fail");
+            SendProgression(engine::ProgressionStatus::fail, CurrentLevel());
+            SetShown(fail, true);
+            break;
+        }
+        case GameState::pause:
+        default:
+            break;  // every screen stays hidden
+    }
+}
+
+engine::Routine UserInterface::NoThanks() {
+    co_await engine::EndOfFrame{};
+    if (InputController::ins != nullptr) InputController::ins->MouseUp(false);
+    co_await engine::WaitSeconds{kNoThanksDelay};
+    SetShown(noThanks, true);
+}
+
+void UserInterface::EventSend(const std::string& eventName) {
+    if (Services::attribution == nullptr) return;
+    int level = 0;
+    float ratio = 0;
+    if (GameManager* gm = GameManager::instance) {
+        level = gm->currentLevel;
+        ratio = gm->levelCurrentCubeCounter / gm->levelTotalCubeCounter;
+    } else {
+        level = CurrentLevel();
+    }
+    Services::attribution->SendEvent(eventName, LevelEventValues(eventName, level, ratio));
+}
+
+void UserInterface::StartGame() {
+    if (EventManager::ins != nullptr) EventManager::ins->UpdateStateRun(GameState::game);
+}
+
+void UserInterface::Restart() {
+    if (AdsController::ins != nullptr) AdsController::ins->ShowInterstitial("No");
+    engine::SceneManager::LoadScene(0);
+}
+
+void UserInterface::ResetGame() {
+    // Progress, settings and plain entries alike.
+    engine::PlayerPrefs::DeleteAll();
+    Restart();
+}
+
+void UserInterface::WatchVideo() {
+    if (AdsController::ins != nullptr) AdsController::ins->ShowVideoReward();
+}
+
+void UserInterface::Settings() {
+    settingsOpen = !settingsOpen;
+    if (settingsButtonAnimator) settingsButtonAnimator->SetBool("open", settingsOpen);
+}
+
+void UserInterface::Sound() { ToggleSetting(kSoundKey, sound); }
+
+void UserInterface::Vibration() { ToggleSetting(kVibrationKey, vibration); }
+
+void UserInterface::ArrangeColors(int a) {
+    const int n = static_cast<int>(backgroundColors.size());
+    if (n == 0) {
+        engine::Log("ui: no theme colours in the scene; theme left as authored");
+        return;
+    }
+    // The developer key P can store a level below 0; such a level wraps like any other.
+    int i = a % n;
+    if (i < 0) i += n;
+    const auto at = static_cast<std::size_t>(i);
+    const auto missing = [&](const char* list) {
+        engine::Log(std::string("ui: theme list ") + list + " has no entry " + std::to_string(i));
+    };
+
+    if (at < bottomImages.size()) {
+        if (bottomGradent) bottomGradent->sprite = bottomImages[at];
+    } else {
+        missing("bottomImages");
+    }
+    if (at < topImages.size()) {
+        if (topGradient) topGradient->sprite = topImages[at];
+    } else {
+        missing("topImages");
+    }
+    const engine::Color back = backgroundColors[at].ToColor();
+    if (cam) cam->backgroundColor = back;
+    if (background) background->SetColor(BaseColor, back);
+    if (at < gridColors.size()) {
+        if (grid) grid->color = gridColors[at].ToColor();
+    } else {
+        missing("gridColors");
+    }
+    if (at < selectedColors.size()) {
+        if (selected) selected->SetColor(BaseColor, selectedColors[at].ToColor());
+    } else {
+        missing("selectedColors");
+    }
+}
+
+std::string UserInterface::GetNextEffectPerfect() {
+    return DrawWord(effectsPerfect,
+                    {"perfect!!", "excellent!!", "superb!!", "marvelous!!", "outstanding!!",
+                     "exceptional!!", "magnificent!!", "wow!!", "good!!"},
+                    temp, tempText);
+}
+
+std::string UserInterface::GetNextEffectGood() {
+    return DrawWord(effectsGood,
+                    {"not cool", "ouchh", "loser", "focus on", "try harder", "not good"}, temp,
+                    tempText);
+}
+
+void UserInterface::toggleDebugPanelFunc() {
+    if (engine::GameObject* panel = debugPanelObj.get()) panel->SetActive(!panel->activeInHierarchy());
+}
+
+void UserInterface::yesEnemyFunc() { engine::PlayerPrefs::SetInt(kEnemyKey, 1); }
+
+void UserInterface::noEnemyFunc() { engine::PlayerPrefs::SetInt(kEnemyKey, 0); }
+
+void UserInterface::enteredLevelFunc() {
+    int level = 0;
+    if (engine::GameObject* holder = enteredLevelTextObj.get()) {
+        if (const auto* label = holder->GetComponent<engine::ui::Text>())
+            level = ParseLevel(label->text);
+        else
+            engine::Log("ui: '" + holder->name + "' carries no text label; level 0 stored");
+    }
+    // Takes effect at the next scene load.
+    EncryptedPlayerPrefs::SetInt(kLevelKey, level);
+}
+
+}  // namespace game

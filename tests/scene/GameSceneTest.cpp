@@ -1,0 +1,175 @@
+// The real main scene with real physics, the UI and scripted input, frame by frame.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/input/InputSystem.h"
+#include "engine/input/ScriptedInputBackend.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/AnalyticsClient.h"
+#include "engine/platform/AttributionClient.h"
+#include "engine/platform/RecordingAdClient.h"
+#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/PrefsStore.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/scene/Engine.h"
+#include "engine/time/Time.h"
+#include "engine/ui/UiSystem.h"
+#include "game/core/EncryptedPlayerPrefs.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameManager.h"
+#include "game/playfield/CubeMover.h"
+#include "game/scene/MainScene.h"
+#include "game/services/InitChecker.h"
+#include "game/services/Services.h"
+#include "game/ui/UserInterface.h"
+
+using namespace game;
+using ::testing::ElementsAre;
+
+namespace {
+
+class GameSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::PlayerPrefs::Install(&store);
+        InitChecker::initFinished = false;
+        InitChecker::watched = 0;
+        Services::ads = &ads;
+        Services::analytics = &analytics;
+        Services::attribution = &attribution;
+        for (engine::EngineSystem* s : std::initializer_list<engine::EngineSystem*>{
+                 &input, &ads, &ui, &physics, &audio, &render})
+            engine.AddSystem(*s);
+        engine.RegisterScene(0, [](engine::Scene& s) {
+            BuildMainScene(s, SceneData{std::filesystem::path(POPFILL_SOURCE_DIR) / "assets", {}});
+        });
+    }
+    void TearDown() override {
+        engine.scene().Clear();
+        Services::ads = nullptr;
+        Services::analytics = nullptr;
+        Services::attribution = nullptr;
+        engine::PlayerPrefs::Install(nullptr);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine.Frame(0.02f);
+    }
+    GameState state() const { return EventManager::ins->currentState; }
+    /// Holds a press at (x, y) (fractions of the screen) until the state changes or `frames` pass.
+    void Hold(float x, float y, int frames) {
+        scripted.Down(x, y);
+        Frames(1);
+        for (int i = 1; i < frames && state() == GameState::game; ++i) Frames(1);
+        scripted.Up(x, y);
+        Frames(2);
+    }
+    const engine::Material* picture() {
+        return engine.scene().Find("Level Image")->GetComponent<engine::MeshRenderer>()->sharedMaterial().get();
+    }
+
+    engine::MemoryPrefsStore store;
+    engine::ScriptedInputBackend scripted{540, 960};
+    engine::InputSystem input{&scripted};
+    engine::RecordingAdClient ads;
+    engine::RecordingAnalyticsClient analytics;
+    engine::RecordingAttributionClient attribution;
+    engine::PhysicsWorld physics;
+    engine::AudioSystem audio{engine::AudioSystem::Mode::off};
+    engine::RenderSystem render{540, 960};
+    engine::Engine engine;
+    engine::UiSystem ui{engine};
+};
+
+TEST_F(GameSceneTest, FirstStartWritesTheDefaultsAndPlaysLevelZero) {
+    engine.LoadSceneNow(0);
+    Frames(10);
+    EXPECT_EQ(EncryptedPlayerPrefs::GetInt("game_count"), 1);
+    EXPECT_EQ(EncryptedPlayerPrefs::GetInt("level", -1), 0);
+    EXPECT_EQ(EncryptedPlayerPrefs::GetString("sound"), "on");
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("enemy"), 1);
+    EXPECT_EQ(state(), GameState::menu);
+    EXPECT_EQ(picture(), GameManager::instance->levelImages[0].get());
+    // The colour reader turned the picture's black strokes into outline cells and the rest
+    // into coloured cells that stay in the grid.
+    int outlines = 0;
+    for (engine::Transform* root : engine.scene().roots())
+        if (root->gameObject().name == "Levels")
+            for (int i = 0; i < root->GetChild(0).childCount(); ++i)
+                outlines += root->GetChild(0).GetChild(i).gameObject().tag == "outlineCube";
+    EXPECT_GT(outlines, 0);
+}
+
+TEST_F(GameSceneTest, AHoldFillsThePictureWinsAndTheNextSceneShowsTheNextPicture) {
+    engine.LoadSceneNow(0);
+    Frames(10);
+    Hold(0.5f, 0.5f, 900);  // the first press starts the game and the hold at once
+    EXPECT_EQ(state(), GameState::done);
+    EXPECT_GE(GameManager::instance->screenFillRatio, 0.99f);
+    EXPECT_EQ(EncryptedPlayerPrefs::GetInt("level"), 1);
+    ASSERT_GE(attribution.records.size(), 2u);
+    EXPECT_EQ(attribution.records[0].name, "Start");
+    EXPECT_EQ(attribution.records[1].name, "Done");
+    EXPECT_EQ(attribution.records[1].values[0], (std::pair<std::string, std::string>{"Level", "0"}));
+    ASSERT_EQ(analytics.records.size(), 2u);
+    EXPECT_EQ(analytics.records[1].status, engine::ProgressionStatus::complete);
+    EXPECT_EQ(analytics.records[1].score, 0);
+
+    const engine::Material* first = picture();
+    UserInterface::ins->Restart();
+    Frames(10);
+    EXPECT_EQ(state(), GameState::menu);
+    EXPECT_NE(picture(), first);
+    EXPECT_EQ(picture(), GameManager::instance->levelImages[1].get());
+    EXPECT_EQ(GameManager::instance->currentLevel, 1);
+}
+
+TEST_F(GameSceneTest, PressesInTheBottomStripNeitherStartNorGrow) {
+    engine.LoadSceneNow(0);
+    Frames(10);
+    scripted.Down(0.5f, 0.05f);
+    Frames(5);
+    scripted.Up(0.5f, 0.05f);
+    Frames(2);
+    EXPECT_EQ(state(), GameState::menu);
+    scripted.Down(0.5f, 0.5f);
+    Frames(2);
+    EXPECT_EQ(state(), GameState::game);
+}
+
+TEST_F(GameSceneTest, AForcedFailThenARewardedContinueResumesWithoutRecollecting) {
+    engine.LoadSceneNow(0);
+    Frames(10);
+    scripted.Down(0.5f, 0.5f);
+    Frames(20);
+    const auto cubes = GameManager::instance->cubes.size();
+    ASSERT_GT(cubes, 0u);
+    GameManager::instance->Died();  // as an enemy touching the growing shape would
+    Frames(2);
+    EXPECT_EQ(state(), GameState::fail);
+    scripted.Up(0.5f, 0.5f);
+    Frames(2);
+    UserInterface::ins->WatchVideo();
+    EXPECT_EQ(ads.CountOf("ShowRewardedVideo"), 1);
+    ads.FireReward({"continue", 1}, "");
+    Frames(2);
+    EXPECT_EQ(state(), GameState::game);
+    EXPECT_EQ(GameManager::instance->cubes.size(), cubes) << "a resume does not collect again";
+    ASSERT_GE(attribution.records.size(), 3u);
+    EXPECT_EQ(attribution.records.back().name, "Start");
+}
+
+TEST_F(GameSceneTest, InterstitialsArePacedOverManyRestarts) {
+    engine.LoadSceneNow(0);
+    Frames(3);
+    for (int i = 0; i < 12; ++i) {
+        UserInterface::ins->Restart();
+        Frames(3);
+    }
+    EXPECT_EQ(ads.CountOf("ShowInterstitial"), 2) << "the 5th and 10th request show an ad";
+}
+
+}  // namespace
