@@ -17,6 +17,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/scene/Engine.h"
 #include "engine/time/Time.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
 #include "game/core/EncryptedPlayerPrefs.h"
 #include "game/core/EventManager.h"
@@ -117,6 +118,11 @@ TEST_F(GameSceneTest, AHoldFillsThePictureWinsAndTheNextSceneShowsTheNextPicture
     ASSERT_EQ(analytics.records.size(), 2u);
     EXPECT_EQ(analytics.records[1].status, engine::ProgressionStatus::complete);
     EXPECT_EQ(analytics.records[1].score, 0);
+    const std::string praise = engine.scene().Find("Praise")->GetComponent<engine::ui::Text>()->text;
+    EXPECT_THAT((std::vector<std::string>{"PERFECT!!", "EXCELLENT!!", "SUPERB!!", "MARVELOUS!!", "OUTSTANDING!!",
+                                          "EXCEPTIONAL!!", "MAGNIFICENT!!", "WOW!!", "GOOD!!"}),
+                ::testing::Contains(praise))
+        << "the done screen shows a praise word";
 
     const engine::Material* first = picture();
     UserInterface::ins->Restart();

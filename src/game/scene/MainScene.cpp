@@ -37,6 +37,7 @@
 #include "game/playfield/InputController.h"
 #include "game/services/AdsController.h"
 #include "game/services/VibrationController.h"
+#include "game/ui/PraiseLabel.h"
 #include "game/ui/UserInterface.h"
 
 namespace game {
@@ -477,7 +478,9 @@ void BuildMainScene(Scene& scene, const SceneData& data) {
     }
 
     GameObject& done = ui.Node("Done", canvas, {0, 0}, {1, 1});
-    ui.Label("Praise", done.transform(), "WELL DONE!", 130, {0, 0.7f}, {1, 0.8f}, dark);
+    ui.Label("Praise", done.transform(), "WELL DONE!", 130, {0, 0.7f}, {1, 0.8f}, dark)
+        .gameObject()
+        .AddComponent<PraiseLabel>();
     auto& nextButton = ui.Button("Next", done.transform(), "NEXT", {0.25f, 0.16f}, {0.75f, 0.24f}, Color(0.3f, 0.75f, 0.4f), 84);
 
     GameObject& fail = ui.Node("Fail", canvas, {0, 0}, {1, 1});
