@@ -14,6 +14,7 @@
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/prefs/PrefsStore.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Texture2D.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/scene/Engine.h"
 #include "engine/time/Time.h"
@@ -22,6 +23,7 @@
 #include "game/core/EncryptedPlayerPrefs.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameManager.h"
+#include "game/playfield/ColorReaderScript.h"
 #include "game/playfield/CubeMover.h"
 #include "game/scene/MainScene.h"
 #include "game/services/InitChecker.h"
@@ -102,6 +104,48 @@ TEST_F(GameSceneTest, FirstStartWritesTheDefaultsAndPlaysLevelZero) {
             for (int i = 0; i < root->GetChild(0).childCount(); ++i)
                 outlines += root->GetChild(0).GetChild(i).gameObject().tag == "outlineCube";
     EXPECT_GT(outlines, 0);
+}
+
+TEST_F(GameSceneTest, EveryCubeTakesTheColourOfItsPixelOnTheRealPictures) {
+    for (int level : {0, 5, 16}) {
+        EncryptedPlayerPrefs::SetInt("game_count", 1);
+        EncryptedPlayerPrefs::SetInt("level", level);
+        engine.LoadSceneNow(0);
+        Frames(10);
+        const engine::Material* pic = picture();
+        ASSERT_TRUE(pic && pic->mainTexture);
+        const engine::Texture2D& tex = *pic->mainTexture;
+        const int n = tex.width();
+        int cells = 0, walls = 0;
+        std::vector<engine::Transform*> stack(engine.scene().roots().begin(), engine.scene().roots().end());
+        while (!stack.empty()) {
+            engine::Transform* t = stack.back();
+            stack.pop_back();
+            for (int i = 0; i < t->childCount(); ++i) stack.push_back(&t->GetChild(i));
+            if (t->gameObject().name != "Cube") continue;
+            // The cube over pixel (col, row): the grid is centred on the origin, +Z up the picture.
+            const engine::Vec3 p = t->position();
+            const int col = static_cast<int>(std::floor(p.x + n * 0.5f));
+            const int row = static_cast<int>(std::floor(p.z + n * 0.5f));
+            const int index = ColorReaderScript::PaletteIndex(tex.GetPixel32(col, row));
+            const auto* r = t->gameObject().GetComponent<engine::MeshRenderer>();
+            if (index < 0) {
+                ++walls;
+                EXPECT_EQ(t->gameObject().tag, "outlineCube") << "level " << level << " " << col << "," << row;
+                EXPECT_EQ(t->gameObject().GetComponent<CubeMover>(), nullptr);
+            } else {
+                ++cells;
+                EXPECT_EQ(r->sharedMaterial()->name, "palette " + std::to_string(index))
+                    << "level " << level << " " << col << "," << row;
+            }
+        }
+        EXPECT_EQ(cells + walls, n * n) << "level " << level;
+        EXPECT_GT(walls, 4 * (n - 1)) << "the frame and the strokes are walls";
+        const int expectedInGrid = cells;
+        GameManager::instance->levelCubeCounterFunction();
+        EXPECT_EQ(static_cast<int>(GameManager::instance->levelTotalCubeCounter), expectedInGrid)
+            << "walls leave the grid and do not count";
+    }
 }
 
 TEST_F(GameSceneTest, AHoldFillsThePictureWinsAndTheNextSceneShowsTheNextPicture) {
