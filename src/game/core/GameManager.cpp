@@ -10,6 +10,8 @@
 #include "engine/ui/Slider.h"
 #include "game/core/EncryptedPlayerPrefs.h"
 #include "game/core/EventManager.h"
+#include "game/enemies/EnemyTirtilScript.h"
+#include "game/enemies/LevelEnemyTable.h"
 #include "game/playfield/InputController.h"
 #include "game/services/VibrationController.h"
 #include "game/ui/UserInterface.h"
@@ -95,7 +97,23 @@ void GameManager::GetNextLevel() {
     Enemy(pictureIndex, looped);
 }
 
+engine::GameObject* GameManager::MakeEnemy(const engine::Ref<engine::GameObject>& tmpl,
+                                           const engine::Vec3& position, const char* kind) {
+    if (!tmpl || !enemyParent) {
+        engine::Log(std::string("level: no ") + kind + " enemy in this scene; its slot stays empty");
+        return nullptr;
+    }
+    engine::GameObject& e =
+        engine::Instantiate(*tmpl, position, engine::Quat::Identity(), enemyParent.get());
+    tempEnemy = e.transform();
+    e.SetActive(true);
+    return &e;
+}
+
 void GameManager::Enemy(int level, bool isLooped) {
+    for (auto* t : {&enemy_normal, &enemy_toggle, &enemy_follow, &enemy_fire, &enemy_snake_0,
+                    &enemy_snake_1, &enemy_snake_2})
+        if (*t) (*t)->SetActive(false);
     if (!targetEnemyParent) return;
     auto starGroup = [&](int index) -> engine::Transform* {
         if (index < 0 || index >= targetEnemyParent->childCount()) {
@@ -104,28 +122,66 @@ void GameManager::Enemy(int level, bool isLooped) {
         }
         return &targetEnemyParent->GetChild(index);
     };
-    if (level == 0 && !isLooped) {
-        stars = starGroup(1);
-        if (stars) stars->gameObject().SetActive(false);
-        return;
-    }
+    stars = starGroup(SlotCount(level) + 1);
+    if (stars) stars->gameObject().SetActive(true);
+
     if (level == 0 && isLooped) {
         // The looped first picture counts two slots: two empty markers in its group.
-        if (enemyPositionsParent && enemyPositionsParent->childCount() > 0) {
+        if (enemyPositionsParent && tempLevel < enemyPositionsParent->childCount()) {
             engine::Scene& scene = gameObject().scene();
-            engine::Transform& group = enemyPositionsParent->GetChild(0);
+            engine::Transform& group = enemyPositionsParent->GetChild(tempLevel);
             scene.CreateObject("marker", &group);
             scene.CreateObject("marker", &group);
         }
+        MakeEnemy(enemy_toggle, {0, 0.8f, -4}, "toggling");
+        MakeEnemy(enemy_toggle, {2, 0.8f, -3}, "toggling");
         if (auto* first = starGroup(1)) first->gameObject().SetActive(false);
         stars = starGroup(3);
         if (stars) stars->gameObject().SetActive(true);
         return;
     }
-    // The enemies of each level come with the level enemy table; until then the field is
-    // free and only the star group of the level's slot count is shown.
-    stars = starGroup(SlotCount(level) + 1);
-    if (stars) stars->gameObject().SetActive(true);
+    if (level == 0) {
+        if (stars) stars->gameObject().SetActive(false);
+        return;
+    }
+
+    auto row = LevelEnemies(level);
+    for (std::size_t j = 0; j < row.size(); ++j) {
+        const EnemySpec& spec = row[j];
+        const int slots = SlotCount(level);
+        if (static_cast<int>(j) >= slots) {
+            engine::Log("level: picture " + std::to_string(level) + " has " + std::to_string(slots) +
+                        " enemy markers for " + std::to_string(row.size()) + " enemies");
+            break;
+        }
+        const engine::Vec3 at = enemyPositionsParent->GetChild(level).GetChild(static_cast<int>(j)).position();
+        switch (spec.kind) {
+            case EnemySpec::Kind::bouncing:
+                MakeEnemy(enemy_normal, at, "bouncing");
+                break;
+            case EnemySpec::Kind::toggling:
+                MakeEnemy(enemy_toggle, at, "toggling");
+                break;
+            case EnemySpec::Kind::firing:
+                MakeEnemy(enemy_fire, at, "firing");
+                break;
+            case EnemySpec::Kind::following:
+                MakeEnemy(enemy_follow, at, "following");
+                break;
+            case EnemySpec::Kind::caterpillar: {
+                engine::GameObject* head = MakeEnemy(enemy_snake_0, at, "caterpillar");
+                engine::GameObject* body = MakeEnemy(enemy_snake_1, at, "caterpillar");
+                engine::GameObject* tail = MakeEnemy(enemy_snake_2, at, "caterpillar");
+                if (head == nullptr || body == nullptr || tail == nullptr) break;
+                tempEnemy = head->transform();
+                tempEnemy1 = body->transform();
+                tempEnemy2 = tail->transform();
+                if (auto* script = head->GetComponent<EnemyTirtilScript>())
+                    script->Init(body->transform(), tail->transform(), 1.5f);
+                break;
+            }
+        }
+    }
 }
 
 void GameManager::levelCubeCounterFunction() {

@@ -91,6 +91,10 @@ private:
     /// The game's sound rule: only when the stored "sound" reads exactly "on".
     static bool SoundOn();
     void RemoveSlot(int k, bool showTapToFill);
+    /// A clone of `tmpl` under enemyParent at `position`, switched on; nullptr (logged) when the
+    /// scene has no such template.
+    engine::GameObject* MakeEnemy(const engine::Ref<engine::GameObject>& tmpl, const engine::Vec3& position,
+                                  const char* kind);
     int SlotCount(int pictureIndex) const;
 
     std::int32_t tempLevel = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -31,6 +32,7 @@
 #include "game/core/EncryptedPlayerPrefs.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameManager.h"
+#include "game/enemies/CaterpillarTemplates.h"
 #include "game/playfield/AnimationEvent.h"
 #include "game/playfield/ColorReaderScript.h"
 #include "game/playfield/CubeMover.h"
@@ -84,9 +86,29 @@ constexpr Theme kThemes[] = {
 
 struct Picture {
     std::string name;
+    std::string file;
     engine::MaterialPtr material;
     int size = 0;
 };
+
+/// Enemy position markers per picture file: (col, row from the top) cells.
+std::map<std::string, std::vector<std::pair<int, int>>> LoadMarkers(const std::filesystem::path& file) {
+    std::map<std::string, std::vector<std::pair<int, int>>> out;
+    std::ifstream in(file);
+    if (!in) {
+        engine::Log("scene: no enemy markers (" + file.string() + " missing); levels play without enemies");
+        return out;
+    }
+    try {
+        auto j = nlohmann::json::parse(in);
+        for (auto& [picture, list] : j.items())
+            for (const auto& m : list) out[picture].emplace_back(m.at(0).get<int>(), m.at(1).get<int>());
+    } catch (const std::exception&) {
+        engine::Log("scene: " + file.string() + " is not a valid marker list; levels play without enemies");
+        out.clear();
+    }
+    return out;
+}
 
 std::vector<Picture> LoadPictures(const std::filesystem::path& dir) {
     const auto indexFile = dir / "index.json";
@@ -119,7 +141,7 @@ std::vector<Picture> LoadPictures(const std::filesystem::path& dir) {
         auto mat = std::make_shared<engine::Material>(Color::White(), entry.value("name", "picture"));
         mat->mainTexture = tex;
         mat->unlit = true;
-        pictures.push_back({entry.value("name", "picture"), mat, tex->width()});
+        pictures.push_back({entry.value("name", "picture"), entry["file"].get<std::string>(), mat, tex->width()});
     }
     if (pictures.empty()) throw std::runtime_error("no usable level picture in " + dir.string());
     return pictures;
@@ -368,7 +390,19 @@ void BuildMainScene(Scene& scene, const SceneData& data) {
     GameObject& enemyParent = scene.CreateObject("Enemies");
     GameObject& center = scene.CreateObject("Center");
     GameObject& positions = scene.CreateObject("Enemy Positions");
-    for (int i = 0; i < pictureCount; ++i) scene.CreateObject("Picture " + std::to_string(i), &positions.transform());
+    const auto markers = LoadMarkers(assets / "pictures" / "markers.json");
+    for (int i = 0; i < pictureCount; ++i) {
+        GameObject& group = scene.CreateObject("Picture " + std::to_string(i), &positions.transform());
+        const Picture& pic = pictures[static_cast<std::size_t>(i)];
+        auto it = markers.find(pic.file);
+        if (it == markers.end()) continue;
+        const float h = static_cast<float>(pic.size) * 0.5f;
+        for (auto [col, row] : it->second) {
+            GameObject& m = scene.CreateObject("Marker", &group.transform());
+            m.transform().SetPosition({static_cast<float>(col) - h + 0.5f, 0.8f,
+                                       static_cast<float>(pic.size - 1 - row) - h + 0.5f});
+        }
+    }
 
     GameObject& deathEffect = scene.CreateTemplate("Enemy Death Effect");
     deathEffect.AddComponent<engine::MeshRenderer>(engine::GetPrimitiveMesh(engine::PrimitiveType::sphere),
@@ -593,6 +627,10 @@ void BuildMainScene(Scene& scene, const SceneData& data) {
     manager.levelImageHolderObject = holder;
     manager.ui = screens;
     manager.enemyParent = enemyParent.transform();
+    CaterpillarTemplates caterpillar = BuildCaterpillarTemplates(scene);
+    manager.enemy_snake_0 = *caterpillar.head;
+    manager.enemy_snake_1 = *caterpillar.body;
+    manager.enemy_snake_2 = *caterpillar.tail;
     manager.centerObj = center.transform();
     manager.enemyPositionsParent = positions.transform();
     manager.targetEnemyParent = targets.transform();

@@ -1,0 +1,127 @@
+#include "game/enemies/EnemyTirtilScript.h"
+
+#include <algorithm>
+
+#include "engine/scene/GameObject.h"
+#include "engine/time/Random.h"
+#include "engine/time/Time.h"
+
+namespace game {
+
+namespace {
+constexpr const char* kOutlineTag = "outlineCube";
+constexpr float kRestAfterCrawl = 0.5f;
+}  // namespace
+
+EnemyTirtilScript::Band EnemyTirtilScript::BandOf(std::int32_t draw) {
+    draw = std::clamp<std::int32_t>(draw, 0, 100);
+    if (draw <= 25) return Band::A;
+    if (draw <= 50) return Band::B;
+    if (draw <= 75) return Band::C;
+    return Band::D;
+}
+
+engine::Vec3 EnemyTirtilScript::HalfStep(Band band) {
+    switch (band) {
+        case Band::A: return {0.5f, 0, 0};
+        case Band::B: return {-0.5f, 0, 0};
+        case Band::C: return {0, 0, -0.5f};
+        case Band::D: return {0, 0, 0.5f};
+    }
+    return {};
+}
+
+float EnemyTirtilScript::Yaw(Band band) {
+    switch (band) {
+        case Band::A: return 180.0f;
+        case Band::B: return 0.0f;
+        case Band::C: return -90.0f;
+        case Band::D: return 90.0f;
+    }
+    return 0.0f;
+}
+
+void EnemyTirtilScript::Init(engine::Transform& body_, engine::Transform& tail_, float time) {
+    body = body_;
+    tail = tail_;
+    moveTimer = time;
+    startMove = true;
+}
+
+void EnemyTirtilScript::Update() {
+    if (!startMove) return;
+    currentTime += engine::Time::deltaTime();
+    if (currentTime >= moveTimer) {
+        StartRoutine(waitAndMove(kStepWait));
+        currentTime = 0;
+    }
+}
+
+engine::Routine EnemyTirtilScript::waitAndMove(float waitTime) {
+    randomDirection = engine::Random::Range(0, 101);
+    const Band band = BandOf(randomDirection);
+
+    // Probe just below the head's centre, along the head's own axes.
+    const engine::Transform& self = transform();
+    engine::Vec3 probe;
+    switch (band) {
+        case Band::A: probe = self.right(); break;
+        case Band::B: probe = -self.right(); break;
+        case Band::C: probe = -self.forward(); break;
+        case Band::D: probe = self.forward(); break;
+    }
+    engine::RaycastHit hit;
+    const bool met = engine::Physics::Raycast(self.position() - engine::Vec3{0, kProbeDrop, 0}, probe,
+                                              hit, kProbeLength, engine::Physics::kDefaultRaycastLayers);
+    if (band == Band::A) objectHit = met ? hit : engine::RaycastHit{};
+    if (!met)
+        canWalk = true;
+    else if (hit.gameObject != nullptr && hit.gameObject->CompareTag(kOutlineTag))
+        canWalk = false;
+    // Anything else leaves the earlier verdict in force.
+
+    if (!canWalk) co_return;
+
+    const float yaw = Yaw(band);
+    Face(head, yaw);
+    Face(body, yaw);
+    Face(tail, yaw);
+
+    crawlDelta_ = HalfStep(band);
+    nextStep_ = 0;
+    const std::uint32_t crawl = ++crawlId_;
+    for (int step = 0; step < 4; ++step) {
+        // A crawl closed up by OnDisable (or overtaken by a newer one) only runs out its time.
+        if (crawlId_ == crawl && nextStep_ == step) CrawlStep(step);
+        co_await engine::WaitSeconds{waitTime};
+    }
+    co_await engine::WaitSeconds{kRestAfterCrawl};
+}
+
+void EnemyTirtilScript::CrawlStep(int step) {
+    switch (step) {
+        case 0: Move(head, crawlDelta_); break;
+        case 1: Move(head, crawlDelta_); Move(body, crawlDelta_); break;
+        case 2: Move(body, crawlDelta_); Move(tail, crawlDelta_); break;
+        case 3: Move(tail, crawlDelta_); break;
+        default: return;
+    }
+    nextStep_ = step + 1;
+}
+
+void EnemyTirtilScript::OnDisable() {
+    // The engine drops the routine with the object; close the creature up first.
+    while (nextStep_ < 4) CrawlStep(nextStep_);
+}
+
+void EnemyTirtilScript::Move(const engine::Ref<engine::Transform>& part, const engine::Vec3& delta) {
+    if (engine::Transform* t = part.get()) t->SetPosition(t->position() + delta);
+}
+
+void EnemyTirtilScript::Face(const engine::Ref<engine::Transform>& part, float yaw) {
+    engine::Transform* t = part.get();
+    if (t == nullptr || t->childCount() <= kFacingChild) return;
+    t->GetChild(kFacingChild).SetRotation(engine::Quat::Euler(0, yaw, 0));
+}
+
+}  // namespace game
