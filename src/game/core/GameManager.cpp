@@ -10,7 +10,10 @@
 #include "engine/ui/Slider.h"
 #include "game/core/EncryptedPlayerPrefs.h"
 #include "game/core/EventManager.h"
+#include "game/enemies/EnemyFireScript.h"
+#include "game/enemies/EnemyMovement.h"
 #include "game/enemies/EnemyTirtilScript.h"
+#include "game/enemies/EnemyToggleScript.h"
 #include "game/enemies/LevelEnemyTable.h"
 #include "game/playfield/InputController.h"
 #include "game/services/VibrationController.h"
@@ -133,8 +136,9 @@ void GameManager::Enemy(int level, bool isLooped) {
             scene.CreateObject("marker", &group);
             scene.CreateObject("marker", &group);
         }
-        MakeEnemy(enemy_toggle, {0, 0.8f, -4}, "toggling");
-        MakeEnemy(enemy_toggle, {2, 0.8f, -3}, "toggling");
+        for (auto [position, time] : {std::pair{engine::Vec3{0, 0.8f, -4}, 2.0f}, {engine::Vec3{2, 0.8f, -3}, 3.0f}})
+            if (engine::GameObject* e = MakeEnemy(enemy_toggle, position, "toggling"))
+                if (auto* toggle = e->GetComponent<EnemyToggleScript>()) toggle->Init(time, 4);
         if (auto* first = starGroup(1)) first->gameObject().SetActive(false);
         stars = starGroup(3);
         if (stars) stars->gameObject().SetActive(true);
@@ -157,13 +161,17 @@ void GameManager::Enemy(int level, bool isLooped) {
         const engine::Vec3 at = enemyPositionsParent->GetChild(level).GetChild(static_cast<int>(j)).position();
         switch (spec.kind) {
             case EnemySpec::Kind::bouncing:
-                MakeEnemy(enemy_normal, at, "bouncing");
+                if (engine::GameObject* e = MakeEnemy(enemy_normal, at, "bouncing"))
+                    if (auto* m = e->GetComponent<EnemyMovement>()) m->Init(spec.direction, spec.speed);
                 break;
             case EnemySpec::Kind::toggling:
-                MakeEnemy(enemy_toggle, at, "toggling");
+                if (engine::GameObject* e = MakeEnemy(enemy_toggle, at, "toggling"))
+                    if (auto* t = e->GetComponent<EnemyToggleScript>(); t != nullptr && spec.hasInit)
+                        t->Init(spec.toggleTime, spec.range);
                 break;
             case EnemySpec::Kind::firing:
-                MakeEnemy(enemy_fire, at, "firing");
+                if (engine::GameObject* e = MakeEnemy(enemy_fire, at, "firing"))
+                    if (auto* f = e->GetComponent<EnemyFireScript>()) f->fireTime = spec.fireTime;
                 break;
             case EnemySpec::Kind::following:
                 MakeEnemy(enemy_follow, at, "following");

@@ -9,6 +9,7 @@
 #include "engine/scene/Transform.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameManager.h"
+#include "game/enemies/EnemyFollowingScript.h"
 #include "game/playfield/InputController.h"
 #include "game/services/VibrationController.h"
 
@@ -75,9 +76,9 @@ void CubeMover::OnCollisionEnter(const engine::Collision& collision) {
 
         if (isCurrent) {
             if (other->name == kFollowingEnemyName) {
-                // Stop the follower where it is. Its steering script goes here as well once
-                // the following enemy exists.
+                // Stop the follower where it is: first its body, then its steering script.
                 if (auto* body = other->GetComponent<engine::Rigidbody>()) engine::Destroy(*body);
+                if (auto* script = other->GetComponent<EnemyFollowingScript>()) engine::Destroy(*script);
             }
             if (VibrationController::ins != nullptr) VibrationController::ins->StopContinuous();
             if (InputController::ins != nullptr) InputController::ins->StopOverride();

@@ -32,7 +32,9 @@
 #include "game/core/EncryptedPlayerPrefs.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameManager.h"
+#include "game/enemies/BounceTemplates.h"
 #include "game/enemies/CaterpillarTemplates.h"
+#include "game/enemies/FollowFireTemplates.h"
 #include "game/playfield/AnimationEvent.h"
 #include "game/playfield/ColorReaderScript.h"
 #include "game/playfield/CubeMover.h"
@@ -254,6 +256,11 @@ engine::AnimatorControllerPtr FinisherController(float halfSize) {
     auto c = std::make_shared<engine::AnimatorController>();
     c->AddState("sweep", sweep);
     return c;
+}
+
+void SetLayerRecursive(GameObject& o, int layer) {
+    o.SetLayer(layer);
+    for (int i = 0; i < o.transform().childCount(); ++i) SetLayerRecursive(o.transform().GetChild(i).gameObject(), layer);
 }
 
 int StoredLevel() {
@@ -627,10 +634,19 @@ void BuildMainScene(Scene& scene, const SceneData& data) {
     manager.levelImageHolderObject = holder;
     manager.ui = screens;
     manager.enemyParent = enemyParent.transform();
+    manager.enemy_normal = BuildBouncingEnemyTemplate(scene);
+    manager.enemy_toggle = BuildTogglingEnemyTemplate(scene);
+    manager.enemy_follow = BuildFollowingEnemyTemplate(scene);
+    manager.enemy_fire = *BuildFiringEnemyTemplates(scene).enemy;
     CaterpillarTemplates caterpillar = BuildCaterpillarTemplates(scene);
     manager.enemy_snake_0 = *caterpillar.head;
     manager.enemy_snake_1 = *caterpillar.body;
     manager.enemy_snake_2 = *caterpillar.tail;
+    // Enemies share the cubes' layer, so that a cube's colour ray passes an enemy standing
+    // over it and still reads the picture.
+    for (GameObject* t : {manager.enemy_normal.get(), manager.enemy_toggle.get(), manager.enemy_follow.get(),
+                          manager.enemy_fire.get(), caterpillar.head, caterpillar.body, caterpillar.tail})
+        SetLayerRecursive(*t, kCubeLayer);
     manager.centerObj = center.transform();
     manager.enemyPositionsParent = positions.transform();
     manager.targetEnemyParent = targets.transform();

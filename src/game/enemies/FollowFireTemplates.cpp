@@ -1,0 +1,143 @@
+#include "game/enemies/FollowFireTemplates.h"
+
+#include <memory>
+#include <string>
+
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/render/Color.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Primitives.h"
+#include "game/enemies/EnemyAmmoScript.h"
+#include "game/enemies/EnemyFireScript.h"
+#include "game/enemies/EnemyFollowingScript.h"
+
+namespace game {
+
+namespace {
+
+using engine::Color;
+using engine::GameObject;
+using engine::MaterialPtr;
+using engine::PrimitiveType;
+using engine::Vec3;
+
+constexpr float kFollowerRadius = 0.3f;
+constexpr float kFireRadius = 0.35f;
+constexpr float kAmmoRadius = 0.2f;
+constexpr float kSpawnDistance = 0.75f;
+
+MaterialPtr MakeMaterial(const Color& c, const char* name) { return std::make_shared<engine::Material>(c, name); }
+
+GameObject& Piece(engine::Scene& scene, const char* name, engine::Transform& parent, PrimitiveType mesh,
+                  const MaterialPtr& material, const Vec3& position, const Vec3& scale,
+                  const Vec3& euler = Vec3{}) {
+    GameObject& go = scene.CreateObject(name, &parent);
+    go.transform().SetLocalPosition(position);
+    go.transform().SetLocalScale(scale);
+    go.transform().SetLocalEulerAngles(euler);
+    go.AddComponent<engine::MeshRenderer>(engine::GetPrimitiveMesh(mesh), material);
+    return go;
+}
+
+/// Body frozen on every axis, without gravity: moved or turned by code only, yet a proper
+/// simulated body so that it meets the cubes' kinematic bodies.
+void AddScriptedBody(GameObject& root, float radius) {
+    root.AddComponent<engine::SphereCollider>(radius);
+    auto& rb = root.AddComponent<engine::Rigidbody>();
+    rb.SetUseGravity(false);
+    rb.SetConstraints(engine::RigidbodyConstraints::freezeAll);
+}
+
+void AddHitMarkerAndShadow(engine::Scene& scene, engine::Transform& root, float radius) {
+    const MaterialPtr hit = MakeMaterial(Color(1, 0.1f, 0.08f), "enemyHitMarker");
+    const MaterialPtr shadow = MakeMaterial(Color(0.12f, 0.12f, 0.16f), "enemyShadow");
+    Piece(scene, "HitMarker", root, PrimitiveType::cone, hit, {0, 0.95f, 0}, {0.35f, 0.45f, 0.35f}, {180, 0, 0})
+        .SetActive(false);
+    Piece(scene, "Shadow", root, PrimitiveType::cylinder, shadow, {0, -radius, 0},
+          {radius * 1.7f, 0.005f, radius * 1.7f});
+}
+
+}  // namespace
+
+engine::GameObject& BuildFollowingEnemyTemplate(engine::Scene& scene) {
+    const MaterialPtr skin = MakeMaterial(Color(0.6f, 0.25f, 0.92f), "followerSkin");
+    const MaterialPtr eye = MakeMaterial(Color(1, 1, 1), "followerEye");
+    const MaterialPtr pupil = MakeMaterial(Color(0.08f, 0.06f, 0.12f), "followerPupil");
+
+    GameObject& root = scene.CreateTemplate("EnemyFollowing");
+    root.tag = "enemy";
+    AddScriptedBody(root, kFollowerRadius);
+    engine::Transform& t = root.transform();
+
+    GameObject& body = Piece(scene, "Body", t, PrimitiveType::capsule, skin, {0, 0, 0}, {0.6f, 0.3f, 0.6f});
+    AddHitMarkerAndShadow(scene, t, kFollowerRadius);
+    // Eyes on the forward side, so the way it walks shows at a glance.
+    engine::Transform& b = body.transform();
+    for (float side : {-1.0f, 1.0f}) {
+        Piece(scene, "Eye", b, PrimitiveType::sphere, eye, {0.22f * side, 0.35f, 0.4f}, {0.3f, 0.6f, 0.3f});
+        Piece(scene, "Pupil", b, PrimitiveType::sphere, pupil, {0.22f * side, 0.38f, 0.52f}, {0.14f, 0.28f, 0.14f});
+    }
+
+    root.AddComponent<EnemyFollowingScript>().enemySpeed = kFollowingEnemySpeed;
+    return root;
+}
+
+engine::GameObject& BuildAmmoTemplate(engine::Scene& scene) {
+    const MaterialPtr glow = MakeMaterial(Color(1, 0.52f, 0.05f), "ammo");
+
+    GameObject& root = scene.CreateTemplate("EnemyAmmo");
+    root.tag = "enemy";
+    root.AddComponent<engine::SphereCollider>(kAmmoRadius);
+    auto& rb = root.AddComponent<engine::Rigidbody>();
+    rb.SetUseGravity(false);
+    rb.SetConstraints(engine::RigidbodyConstraints::freezePositionY | engine::RigidbodyConstraints::freezeRotation);
+    Piece(scene, "Shell", root.transform(), PrimitiveType::sphere, glow, {0, 0, 0},
+          Vec3::One() * (2 * kAmmoRadius));
+    root.AddComponent<EnemyAmmoScript>().lifeSpan = kAmmoLifeSpan;
+    return root;
+}
+
+engine::GameObject& BuildFiringEnemyTemplate(engine::Scene& scene, engine::GameObject& ammoTemplate) {
+    const MaterialPtr hull = MakeMaterial(Color(0.12f, 0.2f, 0.5f), "turretHull");
+    const MaterialPtr barrel = MakeMaterial(Color(1, 0.52f, 0.05f), "turretBarrel");
+
+    GameObject& root = scene.CreateTemplate("EnemyFire");
+    root.tag = "enemy";
+    AddScriptedBody(root, kFireRadius);
+    engine::Transform& t = root.transform();
+
+    Piece(scene, "Body", t, PrimitiveType::cylinder, hull, {0, 0, 0}, {0.7f, 0.3f, 0.7f});
+    AddHitMarkerAndShadow(scene, t, kFireRadius);
+
+    auto& script = root.AddComponent<EnemyFireScript>();
+    engine::Ref<engine::Transform>* points[4] = {&script.spawnPoint1, &script.spawnPoint2, &script.spawnPoint3,
+                                                 &script.spawnPoint4};
+    const Vec3 out[4] = {Vec3::Forward(), -Vec3::Forward(), Vec3::Right(), -Vec3::Right()};
+    for (int k = 0; k < 4; ++k) {
+        GameObject& point = scene.CreateObject("SpawnPoint" + std::to_string(k + 1), &t);
+        point.transform().SetLocalPosition(out[k] * kSpawnDistance);
+        *points[k] = point.transform();
+    }
+    // A barrel along each line of fire, ending just short of its spawn point.
+    GameObject& barrels = scene.CreateObject("Barrels", &t);
+    for (int k = 0; k < 4; ++k) {
+        const Vec3 euler = k < 2 ? Vec3{90, 0, 0} : Vec3{0, 0, 90};
+        Piece(scene, "Barrel", barrels.transform(), PrimitiveType::cylinder, barrel, out[k] * 0.42f,
+              {0.14f, 0.2f, 0.14f}, euler);
+    }
+
+    if (auto* rb = ammoTemplate.GetComponent<engine::Rigidbody>()) script.projectile = *rb;
+    script.ammoSpeed = kFiringEnemyAmmoSpeed;
+    return root;
+}
+
+FiringEnemyTemplates BuildFiringEnemyTemplates(engine::Scene& scene) {
+    FiringEnemyTemplates out;
+    out.ammo = &BuildAmmoTemplate(scene);
+    out.enemy = &BuildFiringEnemyTemplate(scene, *out.ammo);
+    return out;
+}
+
+}  // namespace game
