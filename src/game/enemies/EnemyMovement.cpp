@@ -61,8 +61,10 @@ void EnemyMovement::Init(const engine::Vec3& dir, float maxSpeed_) {
     }
     _velocity = dir;
     maxSpeed = maxSpeed_;
-    const float speed = std::max(dir.Length(), maxSpeed_);
-    _velocity = _velocity.Normalized() * speed;
+    const float length = dir.Length();
+    const float speed = std::max(length, maxSpeed_);
+    // Normalised as in a bounce: a direction no longer than kRestSpeed counts as none.
+    _velocity = length > kRestSpeed ? _velocity / length * speed : engine::Vec3{};
     if (rb == nullptr) {
         engine::Log("EnemyMovement on '" + name() + "': no rigid body, the enemy is not launched");
         return;

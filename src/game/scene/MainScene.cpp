@@ -557,6 +557,9 @@ void BuildMainScene(Scene& scene, const SceneData& data) {
 
     // The game's singletons.
     GameObject& managers = scene.CreateObject("Managers");
+    // The level manager comes first, so that its first-frame step (which takes the level of
+    // --level) runs before the hub announces the menu with the level number.
+    auto& manager = managers.AddComponent<GameManager>();
     auto& hub = managers.AddComponent<EventManager>();
     hub.currentState = GameState::pause;  // the first-frame request for menu prepares the menu screen
     auto& vibration = managers.AddComponent<VibrationController>();
@@ -618,7 +621,6 @@ void BuildMainScene(Scene& scene, const SceneData& data) {
     input.cylinder = cylinder;
     input.increaseSpeed = 4.0f;
 
-    auto& manager = managers.AddComponent<GameManager>();
     manager.slider = sliderObj.transform();
     manager.isDead = true;  // nothing calls WaitForCleaning, so death is armed from the start
     manager.levelFinished = finished;
