@@ -104,6 +104,7 @@ TEST_F(EnemyMovementTest, InitScalesTheLaunchAndPushesTheBodyForOneStep) {
         {{0, 0, -3}, 0, kDt, {0, 0, -3}},    // no floor
         {{3, 0, 4}, 10, 2.0f, {6, 0, 8}},    // a heavier body gains launch × step ÷ mass
         {{0, 0, 0}, 5, kDt, {0, 0, 0}},      // no direction: no launch at all
+        {{0.000001f, 0, 0}, 5, kDt, {0, 0, 0}},  // too short to have a direction
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "dir (" << c.dir.x << "," << c.dir.z << ") max " << c.maxSpeed
