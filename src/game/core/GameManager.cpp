@@ -26,6 +26,10 @@ constexpr const char* kCaterpillarHead = "EnemyTırtıl(Clone)";
 constexpr const char* kCaterpillarBody = "EnemyTırtıl (1)(Clone)";
 constexpr const char* kCaterpillarTail = "EnemyTırtıl (2)(Clone)";
 
+void HideHitMarker(engine::Transform& enemy) {
+    if (enemy.childCount() > 1) enemy.GetChild(1).gameObject().SetActive(false);
+}
+
 void PlayIf(bool allowed, const engine::Ref<engine::AudioSource>& source) {
     if (allowed && source) source->Play();
 }
@@ -257,10 +261,14 @@ void GameManager::RemoveSlot(int k, bool showTapToFill) {
 }
 
 void GameManager::CheckIfTirtil(engine::Transform& obj, std::int32_t /*order*/) {
-    if (obj.gameObject().name != kCaterpillarHead || !enemyParent) return;
-    const int at = obj.GetSiblingIndex();
+    SetTrailActive(obj, false);
+}
+
+void GameManager::SetTrailActive(engine::Transform& head, bool active) {
+    if (head.gameObject().name != kCaterpillarHead || !enemyParent) return;
+    const int at = head.GetSiblingIndex();
     for (int i : {at + 1, at + 2})
-        if (i < enemyParent->childCount()) enemyParent->GetChild(i).gameObject().SetActive(false);
+        if (i < enemyParent->childCount()) enemyParent->GetChild(i).gameObject().SetActive(active);
 }
 
 void GameManager::FinishLevel() {
@@ -286,8 +294,12 @@ void GameManager::Died() {
         VibrationController::ins->Die();
     }
     if (EventManager::ins != nullptr) EventManager::ins->UpdateStateRun(GameState::fail);
-    for (auto& e : enemies)
-        if (e) e->gameObject().SetActive(false);
+    // A caterpillar leaves the field whole: its body and tail go with the head.
+    for (auto& e : enemies) {
+        if (!e) continue;
+        e->gameObject().SetActive(false);
+        SetTrailActive(*e, false);
+    }
 }
 
 void GameManager::UpdateState(GameState state) {
@@ -297,6 +309,7 @@ void GameManager::UpdateState(GameState state) {
         if (enemyDeathEffect)
             engine::Instantiate(*enemyDeathEffect, e->position(), engine::Quat::Identity());
         e->gameObject().SetActive(false);
+        SetTrailActive(*e, false);
     }
 }
 
@@ -306,7 +319,14 @@ void GameManager::Resume() {
     for (auto& e : enemies) {
         if (!e) continue;
         e->gameObject().SetActive(true);
-        if (e->childCount() > 1) e->GetChild(1).gameObject().SetActive(false);
+        SetTrailActive(*e, true);
+        HideHitMarker(*e);
+        if (e->gameObject().name == kCaterpillarHead && enemyParent) {
+            // The body or the tail may have been the one that hit.
+            const int at = e->GetSiblingIndex();
+            for (int i : {at + 1, at + 2})
+                if (i < enemyParent->childCount()) HideHitMarker(enemyParent->GetChild(i));
+        }
     }
 }
 

@@ -91,6 +91,9 @@ private:
     /// The game's sound rule: only when the stored "sound" reads exactly "on".
     static bool SoundOn();
     void RemoveSlot(int k, bool showTapToFill);
+    /// Switches a caterpillar head's body and tail (the two siblings after it) on or off;
+    /// nothing for any other enemy.
+    void SetTrailActive(engine::Transform& head, bool active);
     /// A clone of `tmpl` under enemyParent at `position`, switched on; nullptr (logged) when the
     /// scene has no such template.
     engine::GameObject* MakeEnemy(const engine::Ref<engine::GameObject>& tmpl, const engine::Vec3& position,

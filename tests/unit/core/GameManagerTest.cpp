@@ -26,8 +26,12 @@ protected:
         engine::PlayerPrefs::Install(nullptr);
     }
 
-    /// A level on picture 1 with `slots` enemy slots and one enemy per slot.
-    void Build(int slots) {
+    /// A level on picture 1 with `slots` enemy slots and one enemy per slot, named `names`
+    /// when given (a caterpillar adds its body and tail after its head), each with a body and
+    /// an inactive hit marker as children 0 and 1.
+    void Build(int slots, std::vector<std::string> names = {}) {
+        if (names.empty())
+            for (int i = 0; i < slots; ++i) names.push_back("Enemy " + std::to_string(i));
         engine::Scene& s = engine.scene();
         hub = &s.CreateObject("hub").AddComponent<EventManager>();
         auto& positions = s.CreateObject("positions");
@@ -40,7 +44,11 @@ protected:
         effect = &s.CreateTemplate("Effect");
         tap = &s.CreateObject("tap");
         tap->SetActive(false);
-        for (int i = 0; i < slots; ++i) s.CreateObject("Enemy " + std::to_string(i), &parent.transform());
+        for (const std::string& name : names) {
+            auto& e = s.CreateObject(name, &parent.transform());
+            s.CreateObject("body", &e.transform());
+            s.CreateObject("hit marker", &e.transform()).SetActive(false);
+        }
 
         gm = &s.CreateObject("manager").AddComponent<GameManager>();
         gm->levelImages = {std::make_shared<engine::Material>(), std::make_shared<engine::Material>()};
@@ -139,6 +147,35 @@ TEST_F(GameManagerTest, DeathNeedsArmingAndResumeBringsEveryEnemyBack) {
     gm->Resume();
     EXPECT_EQ(hub->currentState, GameState::game);
     EXPECT_EQ(Active(), (std::vector<bool>{true, true}));
+}
+
+TEST_F(GameManagerTest, ACaterpillarLeavesAndComesBackWhole) {
+    Build(2, {"EnemyTırtıl(Clone)", "EnemyTırtıl (1)(Clone)", "EnemyTırtıl (2)(Clone)", "Enemy 1"});
+    ASSERT_EQ(gm->enemies.size(), 2u) << "body and tail are no slots of their own";
+    auto parts = [&] {
+        std::vector<bool> out;
+        for (int i = 0; i < gm->enemyParent->childCount(); ++i)
+            out.push_back(gm->enemyParent->GetChild(i).gameObject().activeSelf());
+        return out;
+    };
+    engine::GameObject& tailMarker = gm->enemyParent->GetChild(2).GetChild(1).gameObject();
+
+    // The tail hits the growing shape: the whole caterpillar leaves with the other enemy.
+    gm->isDead = true;
+    tailMarker.SetActive(true);
+    gm->Died();
+    EXPECT_EQ(parts(), (std::vector<bool>{false, false, false, false}));
+    gm->Resume();
+    EXPECT_EQ(parts(), (std::vector<bool>{true, true, true, true}));
+    EXPECT_FALSE(tailMarker.activeSelf()) << "the continue hides the hit marker of the part that hit";
+
+    // Removed by its threshold, then back with a continue: still head, body and tail.
+    gm->screenFillRatio = 0.4f;
+    gm->WinCondition();
+    EXPECT_EQ(parts(), (std::vector<bool>{false, false, false, true}));
+    gm->Died();
+    gm->Resume();
+    EXPECT_EQ(parts(), (std::vector<bool>{true, true, true, true}));
 }
 
 TEST_F(GameManagerTest, TheCounterDrivesTheRatioAndAZeroCounterKeepsTheLastOne) {
