@@ -89,6 +89,7 @@ struct Record {
     Vec3 offset;       // Bullet transform = object pose × offset (single-shape objects)
     Vec3 syncedScale;  // world scale the shapes were built for
     Vec3 preStepVelocity;
+    btVector3 preStepOrigin{0, 0, 0};  // dynamic bodies: centre of mass before the step
     std::size_t recordIndex = kNoIndex;
     std::size_t syncIndex = kNoIndex;
     std::size_t dynamicIndex = kNoIndex;
@@ -221,6 +222,7 @@ private:
     void SyncAll();
     void SyncRecord(Record& r, SyncEntry& e);
     void PlaceObject(Record& r, const Vec3& position, const Quat& rotation);
+    void SweepFastSpheres();
     void WriteBack();
     void SleepAwake();
     void CollectEvents();
@@ -261,6 +263,8 @@ private:
     Vec3 gravity_{0, -9.81f, 0};
     bool dispatching_ = false;
     bool tearingDown_ = false;
+    bool releasingPredictive_ = false;  // Bullet's in-step predictive manifolds are let go
+    std::vector<Record*> sweepScratch_;
 };
 
 /// "(x, y, z)" for log lines.

@@ -30,6 +30,17 @@ Vec3 Mask(const Vec3& v, RigidbodyConstraints c, bool rotation) {
 
 }  // namespace
 
+Rigidbody::Rigidbody(const Rigidbody& other)
+    : Component(other),
+      mass_(other.mass_),
+      drag_(other.drag_),
+      angularDrag_(other.angularDrag_),
+      useGravity_(other.useGravity_),
+      isKinematic_(other.isKinematic_),
+      constraints_(other.constraints_),
+      velocity_(other.velocity()),
+      angularVelocity_(other.angularVelocity()) {}
+
 Rigidbody::~Rigidbody() {
     if (detail::BodyState* s = state_.get()) s->backend->DetachBodyNow(*this);
 }

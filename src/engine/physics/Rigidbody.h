@@ -57,12 +57,15 @@ constexpr bool HasAny(RigidbodyConstraints set, RigidbodyConstraints flags) {
 /// bodies. Two kinematic bodies never collide with each other (triggers excepted).
 ///
 /// Joins the current PhysicsWorld when enabled on an active object and leaves it when disabled,
-/// deactivated or removed, which ends its contacts. Non-finite values are refused with a log
+/// deactivated or removed, which ends its contacts. A dynamic body switched off keeps its
+/// linear and angular velocity (readable meanwhile) and moves on with them when it joins
+/// again, from the pose its transform has then. Non-finite values are refused with a log
 /// line and leave the body as it was. Main thread only.
 class Rigidbody final : public Component {
 public:
     Rigidbody() = default;
-    Rigidbody(const Rigidbody&) = default;
+    /// A copy (Instantiate) starts unregistered with the original's current velocities.
+    Rigidbody(const Rigidbody& other);
     ~Rigidbody() override;
     bool WantsUpdate() const override { return false; }
 
@@ -118,7 +121,9 @@ private:
     bool useGravity_ = true;
     bool isKinematic_ = false;
     RigidbodyConstraints constraints_ = RigidbodyConstraints::none;
-    Vec3 velocity_{};         // used while the body is not simulated
+    // While the body is not simulated: its velocity, which it takes into the world when it
+    // joins (again). Stale while it is simulated (the Bullet body holds the live one).
+    Vec3 velocity_{};
     Vec3 angularVelocity_{};  // degrees per second, likewise
     detail::RuntimeSlot<detail::BodyState> state_;
 };

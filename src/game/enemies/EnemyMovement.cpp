@@ -29,14 +29,8 @@ engine::Rigidbody* EnemyMovement::Body() {
 }
 
 void EnemyMovement::OnEnable() {
+    // Switched back on (a continue after a death), the body moves on at the velocity it had.
     EventManager::ResetEnemyEvent.Subscribe<&EnemyMovement::SetPosition>(this);
-    // Switched back on (a continue after a death): keep moving as before.
-    resumePending_ = false;
-    if (_rb && !_rb->isKinematic()) {
-        resumeVelocity_ = _rb->velocity();
-        resumePending_ = resumeVelocity_ != engine::Vec3{};
-        resumeUntil_ = engine::Time::time() + kResumeWindowSeconds;
-    }
 }
 
 void EnemyMovement::OnDisable() {
@@ -83,25 +77,15 @@ void EnemyMovement::OnCollisionEnter(const engine::Collision& collision) {
 void EnemyMovement::Bounce(const engine::Vec3& collisionNormal) {
     engine::Rigidbody* rb = Body();
     if (rb == nullptr) return;
-    resumePending_ = false;
     rb->SetVelocity(BouncedVelocity(lastFrameVelocity, collisionNormal, maxSpeed));
 }
 
 void EnemyMovement::Update() {
-    if (resumePending_) {
-        if (!_rb || _rb->isKinematic() || engine::Time::time() > resumeUntil_) {
-            resumePending_ = false;
-        } else if (_rb->velocity() == engine::Vec3{}) {
-            _rb->SetVelocity(resumeVelocity_);
-            resumePending_ = false;
-        }
-    }
     transform().Rotate(engine::Vec3{0, kSpinDegreesPerSecond * engine::Time::deltaTime(), 0},
                        engine::Space::self);
 }
 
 void EnemyMovement::StopEnemy() {
-    resumePending_ = false;
     stoppedVelocity = _velocity;
     if (engine::Rigidbody* rb = Body()) rb->SetIsKinematic(true);
 }

@@ -36,8 +36,6 @@ public:
     static constexpr float kSpinDegreesPerSecond = -1000.0f;
     /// Velocities no longer than this count as rest when normalised.
     static constexpr float kRestSpeed = 0.00001f;
-    /// How long after a re-enable a lost velocity is still given back, seconds.
-    static constexpr float kResumeWindowSeconds = 0.1f;
 
     /// The bounce rule shared with BallBouncer: `incoming` mirrored about the unit normal `n`,
     /// at the larger of its own speed and `floor`. A body at rest (speed ≤ kRestSpeed) stays at
@@ -69,11 +67,6 @@ public:
 private:
     engine::Rigidbody* Body();
     bool firstPosRecorded_ = false;
-    // A body switched off and on again comes back without its velocity after its first
-    // physics step; the velocity it had is given back once (see OnEnable).
-    engine::Vec3 resumeVelocity_;
-    bool resumePending_ = false;
-    double resumeUntil_ = 0;
 };
 
 }  // namespace game

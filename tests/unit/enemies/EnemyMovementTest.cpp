@@ -285,9 +285,12 @@ TEST_F(EnemyMovementTest, ResetEventSendsEnabledEnemiesBackToTheirStart) {
     a.SetActive(false);
     a.SetActive(true);
     const float zBack = a.transform().position().z;
-    Frames(3);
+    Frames(1);  // the first step after the continue already moves it
     ExpectVecNear(rb->velocity(), moving);
-    EXPECT_GT(a.transform().position().z, zBack + 1.5f * moving.z * kDt);
+    EXPECT_NEAR(a.transform().position().z, zBack + moving.z * kDt, 1e-4f);
+    Frames(2);
+    ExpectVecNear(rb->velocity(), moving);
+    EXPECT_NEAR(a.transform().position().z, zBack + 3 * moving.z * kDt, 1e-4f);
 
     a.transform().GetChild(1).gameObject().SetActive(true);  // it killed the player
     input->canClick = false;

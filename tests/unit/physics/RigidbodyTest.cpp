@@ -1,5 +1,5 @@
 // Rigid bodies: force modes, constraints through bounces, pose write-back and teleports, and
-// switching between dynamic and kinematic.
+// switching between dynamic and kinematic, and bodies switched off and on.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -152,6 +152,101 @@ TEST_F(RigidbodyTest, SphereFrozenToTheHorizontalPlaneKeepsItsHeightThroughBounc
     Vec3 p = ball.transform().position();
     EXPECT_LT(std::fabs(p.x), 6.0f);
     EXPECT_LT(std::fabs(p.z), 6.0f) << "still inside the arena";
+}
+
+struct PauseCase {
+    const char* label;
+    std::function<void(GameObject& ball, bool on)> toggle;
+    bool underParent = false;  // the ball is a child of an object at the origin
+    friend void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.label; }
+};
+
+class RigidbodyPauseTest : public PhysicsFixture, public ::testing::WithParamInterface<PauseCase> {};
+
+// A moving, spinning body switched off and on again (and moved while off) moves on from the
+// pose it was given, at the velocity it had.
+TEST_P(RigidbodyPauseTest, KeepsItsVelocityAndTakesTheTransformPose) {
+    const PauseCase& c = GetParam();
+    GameObject& ball = Sphere("ball", {0, 0, 0}, 0.2f, Body::dynamic);
+    if (c.underParent) ball.transform().SetParent(&Object("holder", {0, 0, 0}).transform());
+    auto* rb = ball.GetComponent<Rigidbody>();
+    rb->SetAngularDrag(0);
+    rb->SetVelocity({4, 0, -3});
+    rb->SetAngularVelocity({0, 90, 0});
+    Frames(3);
+    const Vec3 v = rb->velocity();
+    const Vec3 w = rb->angularVelocity();
+    ASSERT_NEAR(v.x, 4.0f, 1e-4f);
+    c.toggle(ball, false);
+    ASSERT_FALSE(rb->isSimulated());
+    EXPECT_NEAR(rb->velocity().x, v.x, 1e-5f) << "read while off";
+    Frames(5);
+    ball.transform().SetPosition({10, 0, 10});
+    c.toggle(ball, true);
+    ASSERT_TRUE(rb->isSimulated());
+    EXPECT_NEAR(rb->velocity().x, v.x, 1e-5f) << "read before the first step";
+    Frames(1);
+    EXPECT_NEAR(rb->velocity().x, v.x, 1e-4f);
+    EXPECT_NEAR(rb->velocity().z, v.z, 1e-4f);
+    EXPECT_NEAR(rb->angularVelocity().y, w.y, 1e-2f);
+    Vec3 p = ball.transform().position();
+    EXPECT_NEAR(p.x, 10 + v.x * Time::fixedDeltaTime, 1e-4f) << "from the re-activation pose";
+    EXPECT_NEAR(p.z, 10 + v.z * Time::fixedDeltaTime, 1e-4f);
+    Frames(9);
+    EXPECT_NEAR(ball.transform().position().x, 10 + v.x * 10 * Time::fixedDeltaTime, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, RigidbodyPauseTest,
+    ::testing::Values(
+        PauseCase{"deactivateObject", [](GameObject& b, bool on) { b.SetActive(on); }},
+        PauseCase{"disableRigidbody",
+                  [](GameObject& b, bool on) { b.GetComponent<Rigidbody>()->SetEnabled(on); }},
+        PauseCase{"disableRigidbodyAndCollider",
+                  [](GameObject& b, bool on) {
+                      b.GetComponent<Collider>()->SetEnabled(on);
+                      b.GetComponent<Rigidbody>()->SetEnabled(on);
+                  }},
+        PauseCase{"deactivateParent",
+                  [](GameObject& b, bool on) { b.transform().parent()->gameObject().SetActive(on); },
+                  true}),
+    [](const ::testing::TestParamInfo<PauseCase>& info) { return info.param.label; });
+
+TEST_F(RigidbodyTest, BouncingBodySwitchedOffMidFlightStillBouncesAfterwards) {
+    // A wall ahead: after the pause the body reaches it and reports the contact with the
+    // velocity it came in with.
+    GameObject& wall = Box("wall", {3, 0, 0}, Body::none, {1, 4, 4});
+    GameObject& ball = Sphere("ball", {0, 0, 0}, 0.2f, Body::dynamic);
+    Recorder& hits = Record(ball);
+    auto* rb = ball.GetComponent<Rigidbody>();
+    rb->SetVelocity({5, 0, 0});
+    Frames(5);
+    ball.SetActive(false);
+    Frames(10);
+    ball.SetActive(true);
+    Frames(30);
+    ASSERT_EQ(hits.collisions.size(), 1u);
+    EXPECT_NEAR(hits.collisions[0].relativeVelocity.x, 5.0f, 1e-3f);
+    (void)wall;
+}
+
+TEST_F(RigidbodyTest, CloneOfAMovingBodyStartsWithItsCurrentVelocity) {
+    // The original bounced off a wall since its velocity was last set: the clone takes the
+    // velocity it has now, not the one it was given.
+    Box("wall", {2, 0, 0}, Body::none, {1, 4, 4})
+        .GetComponent<Collider>()
+        ->SetSharedMaterial(std::make_shared<PhysicMaterial>(PhysicMaterial{"bouncy", 1, 0}));
+    GameObject& ball = Sphere("ball", {0, 0, 0}, 0.2f, Body::dynamic);
+    auto* rb = ball.GetComponent<Rigidbody>();
+    rb->SetVelocity({5, 0, 0});
+    Frames(30);
+    const Vec3 v = rb->velocity();
+    ASSERT_LT(v.x, -1.0f) << "bounced back";
+    GameObject& clone = Instantiate(ball, Vec3{0, 5, 0}, Quat::Identity());
+    auto* copy = clone.GetComponent<Rigidbody>();
+    EXPECT_NEAR(copy->velocity().x, v.x, 1e-4f);
+    Frames(1);
+    EXPECT_NEAR(clone.transform().position().x, v.x * Time::fixedDeltaTime, 1e-4f);
 }
 
 }  // namespace
