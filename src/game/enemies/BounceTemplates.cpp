@@ -1,18 +1,16 @@
 #include "game/enemies/BounceTemplates.h"
 
 #include <memory>
-#include <string>
 
 #include "engine/physics/PhysicMaterial.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/Color.h"
-#include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/render/Primitives.h"
 #include "engine/scene/Transform.h"
 #include "engine/time/Time.h"
 #include "game/enemies/EnemyMovement.h"
+#include "game/enemies/EnemyParts.h"
 #include "game/enemies/EnemyToggleScript.h"
 
 namespace game {
@@ -21,32 +19,13 @@ namespace {
 
 using engine::Color;
 using engine::GameObject;
-using engine::MaterialPtr;
 using engine::PrimitiveType;
 using engine::Vec3;
+using enemy_parts::HitMarker;
+using enemy_parts::MakeMaterial;
+using enemy_parts::Piece;
 
 constexpr float kColliderRadius = 0.3f;
-
-MaterialPtr Mat(const char* name, const Color& c) { return std::make_shared<engine::Material>(c, name); }
-
-GameObject& Piece(engine::Scene& scene, const char* name, engine::Transform& parent, PrimitiveType mesh,
-                  const MaterialPtr& material, const Vec3& position, const Vec3& scale,
-                  const Vec3& euler = Vec3{}) {
-    GameObject& go = scene.CreateObject(name, &parent);
-    go.transform().SetLocalPosition(position);
-    go.transform().SetLocalScale(scale);
-    go.transform().SetLocalEulerAngles(euler);
-    go.AddComponent<engine::MeshRenderer>(engine::GetPrimitiveMesh(mesh), material);
-    return go;
-}
-
-GameObject& HitMarker(engine::Scene& scene, engine::Transform& parent, float height) {
-    GameObject& marker = Piece(scene, "HitMarker", parent, PrimitiveType::cone,
-                               Mat("enemyHitMarker", Color(1, 0.1f, 0.08f)), {0, height, 0},
-                               {0.35f, 0.45f, 0.35f}, {180, 0, 0});
-    marker.SetActive(false);
-    return marker;
-}
 
 std::shared_ptr<engine::PhysicMaterial> Slippery() {
     auto m = std::make_shared<engine::PhysicMaterial>();
@@ -73,15 +52,15 @@ GameObject& BuildBouncingEnemyTemplate(engine::Scene& scene) {
                       engine::RigidbodyConstraints::freezeRotationZ);
     engine::Transform& t = root.transform();
 
-    const float d = kColliderRadius * 2;
-    Piece(scene, "Body", t, PrimitiveType::sphere, Mat("enemyBounceBody", Color(0.93f, 0.18f, 0.72f)), {},
-          {d, d, d});
+    const float d = kColliderRadius * 2 * enemy_parts::kLookScale;
+    const auto body = MakeMaterial(Color(0.93f, 0.18f, 0.72f), "enemyBounceBody");
+    Piece(scene, "Body", t, PrimitiveType::sphere, body, {}, {d, d, d});
     HitMarker(scene, t, 0.75f);
     // The star belt makes the spin readable from above.
-    Piece(scene, "Belt", t, PrimitiveType::star, Mat("enemyBounceBelt", Color(1, 1, 1)), {0, 0.05f, 0},
-          {0.8f, 0.12f, 0.8f});
-    Piece(scene, "Shadow", t, PrimitiveType::cylinder, Mat("enemyShadow", Color(0.12f, 0.1f, 0.14f)),
-          {0, -0.29f, 0}, {0.5f, 0.005f, 0.5f});
+    Piece(scene, "Belt", t, PrimitiveType::star, MakeMaterial(Color(1, 1, 1), "enemyBounceBelt"),
+          {0, 0.05f, 0}, Vec3{0.8f, 0.12f, 0.8f} * enemy_parts::kLookScale);
+    enemy_parts::Shadow(scene, t, MakeMaterial(Color(0.12f, 0.1f, 0.14f), "enemyShadow"), -0.29f,
+                        enemy_parts::kOutlineDiameter);
 
     root.AddComponent<EnemyMovement>();
     return root;
@@ -100,20 +79,23 @@ GameObject& BuildTogglingEnemyTemplate(engine::Scene& scene) {
     rb.SetConstraints(engine::RigidbodyConstraints::freezeAll);
     engine::Transform& t = root.transform();
 
-    auto cyan = Mat("enemyToggleBody", Color(0.1f, 0.85f, 0.95f));
+    auto cyan = MakeMaterial(Color(0.1f, 0.85f, 0.95f), "enemyToggleBody");
     scene.CreateObject("Anchor0", &t);
     HitMarker(scene, t, lift + 0.75f);
     scene.CreateObject("Anchor2", &t);
     scene.CreateObject("Anchor3", &t);
 
     // Child 4: a cube turned about the vertical, a diamond seen from above.
-    GameObject& body = Piece(scene, "Body", t, PrimitiveType::cube, cyan, {0, lift, 0}, {0.5f, 0.5f, 0.5f},
-                             {0, 45, 0});
+    constexpr float side = 0.5f * enemy_parts::kLookScale;
+    GameObject& body = Piece(scene, "Body", t, PrimitiveType::cube, cyan, {0, lift, 0},
+                             {side, side, side}, {0, 45, 0});
     body.GetComponent<engine::MeshRenderer>()->SetEnabled(false);
     // The warning ring on the field, just above the resting cubes: the only thing drawn while
-    // the enemy is pending.
+    // the enemy is pending. Its pose is given in field units (0.28 below the body, 0.9 across,
+    // 0.05 tall) and divided by the body's scale.
     Piece(scene, "Warning", body.transform(), PrimitiveType::torus,
-          Mat("enemyToggleWarning", Color(0.55f, 0.95f, 1.0f)), {0, -0.56f, 0}, {1.8f, 0.1f, 1.8f});
+          MakeMaterial(Color(0.55f, 0.95f, 1.0f), "enemyToggleWarning"), Vec3{0, -0.28f, 0} / side,
+          Vec3{0.9f, 0.05f, 0.9f} / side);
     body.SetActive(false);
 
     auto& script = root.AddComponent<EnemyToggleScript>();

@@ -1,17 +1,17 @@
 #include "game/enemies/FollowFireTemplates.h"
 
-#include <memory>
 #include <string>
 
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/Color.h"
 #include "engine/render/Material.h"
-#include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
+#include "engine/scene/Transform.h"
 #include "game/enemies/EnemyAmmoScript.h"
 #include "game/enemies/EnemyFireScript.h"
 #include "game/enemies/EnemyFollowingScript.h"
+#include "game/enemies/EnemyParts.h"
 
 namespace game {
 
@@ -22,41 +22,26 @@ using engine::GameObject;
 using engine::MaterialPtr;
 using engine::PrimitiveType;
 using engine::Vec3;
+using enemy_parts::AddScriptedBody;
+using enemy_parts::MakeMaterial;
+using enemy_parts::Piece;
 
 constexpr float kFollowerRadius = 0.3f;
 constexpr float kFireRadius = 0.35f;
 constexpr float kAmmoRadius = 0.2f;
 constexpr float kSpawnDistance = 0.75f;
+// Barrels: from inside the hull out to 0.06 short of the spawn point, units.
+constexpr float kBarrelLength = 0.46f;
+constexpr float kBarrelCentre = kSpawnDistance - 0.06f - kBarrelLength / 2;
+constexpr float kBarrelWidth = 0.14f * enemy_parts::kLookScale;
+// How far the dark disc under the turret reaches past its hull, units.
+constexpr float kOutlineRim = 0.2f;
 
-MaterialPtr MakeMaterial(const Color& c, const char* name) { return std::make_shared<engine::Material>(c, name); }
-
-GameObject& Piece(engine::Scene& scene, const char* name, engine::Transform& parent, PrimitiveType mesh,
-                  const MaterialPtr& material, const Vec3& position, const Vec3& scale,
-                  const Vec3& euler = Vec3{}) {
-    GameObject& go = scene.CreateObject(name, &parent);
-    go.transform().SetLocalPosition(position);
-    go.transform().SetLocalScale(scale);
-    go.transform().SetLocalEulerAngles(euler);
-    go.AddComponent<engine::MeshRenderer>(engine::GetPrimitiveMesh(mesh), material);
-    return go;
-}
-
-/// Body frozen on every axis, without gravity: moved or turned by code only, yet a proper
-/// simulated body so that it meets the cubes' kinematic bodies.
-void AddScriptedBody(GameObject& root, float radius) {
-    root.AddComponent<engine::SphereCollider>(radius);
-    auto& rb = root.AddComponent<engine::Rigidbody>();
-    rb.SetUseGravity(false);
-    rb.SetConstraints(engine::RigidbodyConstraints::freezeAll);
-}
-
-void AddHitMarkerAndShadow(engine::Scene& scene, engine::Transform& root, float radius) {
-    const MaterialPtr hit = MakeMaterial(Color(1, 0.1f, 0.08f), "enemyHitMarker");
+/// The hit marker, then a dark disc `diameter` across just above the resting cubes.
+void AddHitMarkerAndShadow(engine::Scene& scene, engine::Transform& root, float diameter) {
+    enemy_parts::HitMarker(scene, root, 0.95f);
     const MaterialPtr shadow = MakeMaterial(Color(0.12f, 0.12f, 0.16f), "enemyShadow");
-    Piece(scene, "HitMarker", root, PrimitiveType::cone, hit, {0, 0.95f, 0}, {0.35f, 0.45f, 0.35f}, {180, 0, 0})
-        .SetActive(false);
-    Piece(scene, "Shadow", root, PrimitiveType::cylinder, shadow, {0, -radius, 0},
-          {radius * 1.7f, 0.005f, radius * 1.7f});
+    enemy_parts::Shadow(scene, root, shadow, -0.3f, diameter);
 }
 
 }  // namespace
@@ -71,8 +56,9 @@ engine::GameObject& BuildFollowingEnemyTemplate(engine::Scene& scene) {
     AddScriptedBody(root, kFollowerRadius);
     engine::Transform& t = root.transform();
 
-    GameObject& body = Piece(scene, "Body", t, PrimitiveType::capsule, skin, {0, 0, 0}, {0.6f, 0.3f, 0.6f});
-    AddHitMarkerAndShadow(scene, t, kFollowerRadius);
+    GameObject& body = Piece(scene, "Body", t, PrimitiveType::capsule, skin, {0, 0, 0},
+                             Vec3{0.6f, 0.3f, 0.6f} * enemy_parts::kLookScale);
+    AddHitMarkerAndShadow(scene, t, enemy_parts::kOutlineDiameter);
     // Eyes on the forward side, so the way it walks shows at a glance.
     engine::Transform& b = body.transform();
     for (float side : {-1.0f, 1.0f}) {
@@ -108,8 +94,9 @@ engine::GameObject& BuildFiringEnemyTemplate(engine::Scene& scene, engine::GameO
     AddScriptedBody(root, kFireRadius);
     engine::Transform& t = root.transform();
 
-    Piece(scene, "Body", t, PrimitiveType::cylinder, hull, {0, 0, 0}, {0.7f, 0.3f, 0.7f});
-    AddHitMarkerAndShadow(scene, t, kFireRadius);
+    Piece(scene, "Body", t, PrimitiveType::cylinder, hull, {0, 0, 0},
+          Vec3{0.7f, 0.3f, 0.7f} * enemy_parts::kLookScale);
+    AddHitMarkerAndShadow(scene, t, 0.7f * enemy_parts::kLookScale + kOutlineRim);
 
     auto& script = root.AddComponent<EnemyFireScript>();
     engine::Ref<engine::Transform>* points[4] = {&script.spawnPoint1, &script.spawnPoint2, &script.spawnPoint3,
@@ -124,9 +111,13 @@ engine::GameObject& BuildFiringEnemyTemplate(engine::Scene& scene, engine::GameO
     GameObject& barrels = scene.CreateObject("Barrels", &t);
     for (int k = 0; k < 4; ++k) {
         const Vec3 euler = k < 2 ? Vec3{90, 0, 0} : Vec3{0, 0, 90};
-        Piece(scene, "Barrel", barrels.transform(), PrimitiveType::cylinder, barrel, out[k] * 0.42f,
-              {0.14f, 0.2f, 0.14f}, euler);
+        Piece(scene, "Barrel", barrels.transform(), PrimitiveType::cylinder, barrel, out[k] * kBarrelCentre,
+              {kBarrelWidth, kBarrelLength / 2, kBarrelWidth}, euler);
     }
+    // An orange ring round the top of the hull keeps the navy turret readable on dark pictures.
+    const float hullTop = 0.3f * enemy_parts::kLookScale;
+    Piece(scene, "Ring", barrels.transform(), PrimitiveType::torus, barrel, {0, hullTop, 0},
+          {0.7f * enemy_parts::kLookScale + 0.04f, 0.3f, 0.7f * enemy_parts::kLookScale + 0.04f});
 
     if (auto* rb = ammoTemplate.GetComponent<engine::Rigidbody>()) script.projectile = *rb;
     script.ammoSpeed = kFiringEnemyAmmoSpeed;

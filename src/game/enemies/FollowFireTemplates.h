@@ -30,7 +30,8 @@ engine::GameObject& BuildAmmoTemplate(engine::Scene& scene);
 /// Template of the firing enemy, named "EnemyFire": a navy turret with four orange barrels,
 /// tag "enemy", a sphere collider (radius 0.35) and a rigid body without gravity, all axes
 /// frozen. Children: 0 body, 1 hit marker (red cone, inactive), 2 shadow, 3–6 the spawn
-/// points 0.75 units out along +Z, −Z, +X, −X (clear of its own collider), 7 the barrels. Carries
+/// points 0.75 units out along +Z, −Z, +X, −X (clear of its own collider), 7 the barrels and the
+/// orange hull ring. Carries
 /// EnemyFireScript with `projectile` = the rigid body of `ammoTemplate` and ammoSpeed =
 /// kFiringEnemyAmmoSpeed; fireTime is left to the level table.
 engine::GameObject& BuildFiringEnemyTemplate(engine::Scene& scene, engine::GameObject& ammoTemplate);
