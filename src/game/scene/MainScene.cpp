@@ -225,10 +225,14 @@ engine::AnimatorControllerPtr PopController(float restScale) {
     return c;
 }
 
+constexpr Color kStarWaiting{0.3f, 0.3f, 0.36f, 0.55f};
+
 engine::AnimatorControllerPtr StarController() {
     auto clip = std::make_shared<engine::AnimationClip>("done", 0.5f);
     clip->AddLocalScale("", {{0.0f, Vec3::One()}, {0.2f, Vec3::One() * 1.6f}, {0.5f, Vec3::One() * 1.2f}},
                         engine::Interpolation::smooth);
+    // A waiting star is a dim disc; a beaten enemy's star lights up in gold.
+    clip->AddColor("", {{0.0f, kStarWaiting}, {0.2f, Color(1, 1, 1, 1)}});
     auto c = std::make_shared<engine::AnimatorController>();
     c->AddState("idle");
     c->AddState("done", clip);
@@ -512,6 +516,7 @@ void BuildMainScene(Scene& scene, const SceneData& data) {
             star.GetComponent<engine::ui::RectTransform>()->sizeDelta = {90, 90};
             auto& img = star.AddComponent<engine::ui::Image>();
             img.sprite = starImage;
+            img.color = kStarWaiting;
             img.raycastTarget = false;
             star.AddComponent<engine::Animator>(starController);
         }
