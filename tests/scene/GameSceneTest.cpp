@@ -177,6 +177,24 @@ TEST_F(GameSceneTest, AHoldFillsThePictureWinsAndTheNextSceneShowsTheNextPicture
     EXPECT_EQ(GameManager::instance->currentLevel, 1);
 }
 
+TEST_F(GameSceneTest, APressBeforeTheColoursAreReadStillLeavesAWinnablePicture) {
+    // The first press comes in the second frame, before the cubes have read their colours, so
+    // the level is collected while the outline cells still sit in the grid.
+    engine.LoadSceneNow(0);
+    Frames(1);
+    Hold(0.5f, 0.5f, 900);
+    GameManager& gm = *GameManager::instance;
+    EXPECT_EQ(state(), GameState::done) << "fill reached " << gm.screenFillRatio;
+    int inGrid = 0;
+    for (engine::Transform* root : engine.scene().roots())
+        if (root->gameObject().name == "Levels") inGrid = root->GetChild(0).GetChild(0).childCount();
+    EXPECT_EQ(gm.levelTotalCubeCounter, static_cast<float>(inGrid)) << "only the picture's own cells count";
+    for (const auto& cube : gm.cubes) {
+        ASSERT_TRUE(cube);
+        EXPECT_NE(cube->gameObject().tag, "outlineCube");
+    }
+}
+
 TEST_F(GameSceneTest, PressesInTheBottomStripNeitherStartNorGrow) {
     engine.LoadSceneNow(0);
     Frames(10);

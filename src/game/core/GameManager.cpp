@@ -1,5 +1,6 @@
 #include "game/core/GameManager.h"
 
+#include <algorithm>
 #include <span>
 
 #include "engine/input/Input.h"
@@ -212,6 +213,14 @@ void GameManager::levelCubeCounterFunction() {
     levelTotalCubeCounter = static_cast<float>(cubes.size());
 }
 
+void GameManager::CellLeftGrid(engine::Transform& cell, bool wasPopped) {
+    auto it = std::find_if(cubes.begin(), cubes.end(), [&](const auto& c) { return c.get() == &cell; });
+    if (it == cubes.end()) return;  // not collected yet: it was never counted
+    cubes.erase(it);
+    levelTotalCubeCounter = static_cast<float>(cubes.size());
+    if (wasPopped) levelCurrentCubeCounter -= 1;
+}
+
 void GameManager::IncreaseCount() {
     levelCurrentCubeCounter += 1;
     if (!pop) return;
@@ -305,7 +314,8 @@ void GameManager::Died() {
 void GameManager::UpdateState(GameState state) {
     if (state != GameState::fail) return;
     for (auto& e : enemies) {
-        if (!e) continue;
+        // An enemy a threshold already removed has left the field: no burst where it was.
+        if (!e || !e->gameObject().activeInHierarchy()) continue;
         if (enemyDeathEffect)
             engine::Instantiate(*enemyDeathEffect, e->position(), engine::Quat::Identity());
         e->gameObject().SetActive(false);

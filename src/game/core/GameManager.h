@@ -60,6 +60,10 @@ public:
     engine::Ref<engine::GameObject> taptofill;
     engine::Ref<engine::AudioSource> pop, win, fail, enemyKill;
 
+    /// A collected cube turned out to be an outline cell and left the grid (its colour is read
+    /// a moment after the level loads, and a quick first press can collect before that): it no
+    /// longer counts towards the picture, and a pop it already scored is taken back.
+    void CellLeftGrid(engine::Transform& cell, bool wasPopped);
     void IncreaseCount();
     void DecreaseCount();
     void Died();

@@ -13,6 +13,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Transform.h"
 #include "engine/time/Time.h"
+#include "game/core/GameManager.h"
 #include "game/playfield/CubeMover.h"
 
 namespace game {
@@ -107,7 +108,10 @@ void ColorReaderScript::Update() {
         self.SetLocalPosition(local);
         if (auto* box = cube.GetComponent<engine::BoxCollider>()) box->SetSharedMaterial(bouncyMat);
         cube.tag = "outlineCube";
-        if (auto* mover = cube.GetComponent<CubeMover>()) engine::Destroy(*mover);
+        auto* mover = cube.GetComponent<CubeMover>();
+        if (GameManager::instance != nullptr)
+            GameManager::instance->CellLeftGrid(self, mover != nullptr && !mover->once);
+        if (mover != nullptr) engine::Destroy(*mover);
         if (auto* body = cube.GetComponent<engine::Rigidbody>()) engine::Destroy(*body);
         if (engine::Transform* parent = self.parent()) self.SetParent(parent->parent(), true);
     }
