@@ -348,6 +348,41 @@ TEST_F(EnemyTableSceneTest, FirstLevelLoopedOrNotAndIndicesPastTheTable) {
     }
 }
 
+std::vector<std::string> CloneNames(const char* row) {
+    std::vector<std::string> names;
+    for (const Cell& c : ParseRow(row)) {
+        if (c.kind == 'B') names.push_back("EnemyBounce(Clone)");
+        if (c.kind == 'T') names.push_back("EnemyToggle(Clone)");
+        if (c.kind == 'F') names.push_back("EnemyFire(Clone)");
+        if (c.kind == 'W') names.push_back("EnemyFollowing(Clone)");
+        if (c.kind == 'C')
+            for (const char* part : {"EnemyTırtıl(Clone)", "EnemyTırtıl (1)(Clone)", "EnemyTırtıl (2)(Clone)"})
+                names.push_back(part);
+    }
+    return names;
+}
+
+TEST_F(EnemyTableSceneTest, EveryShippedLevelAndItsLoopedReturnStartsWithItsRow) {
+    const int pictures = static_cast<int>(FreshScene().levelImages.size());
+    ASSERT_GT(pictures, 0);
+    for (int level = 0; level < 2 * pictures; ++level) {
+        const int index = level % pictures;
+        const bool looped = level >= pictures;
+        const std::string where = "level " + std::to_string(level) + " (picture " + std::to_string(index) + ")";
+        EncryptedPlayerPrefs::SetInt("level", level);
+        GameManager& gm = FreshScene();
+        ASSERT_EQ(gm.currentLevel, level) << where;
+        std::vector<std::string> expected = CloneNames(kRows[index]);
+        if (index == 0 && looped) expected = {"EnemyToggle(Clone)", "EnemyToggle(Clone)"};
+        std::vector<std::string> names;
+        for (engine::GameObject* e : Enemies(gm)) names.push_back(e->name);
+        EXPECT_EQ(names, expected) << where;
+        const int slots = index == 0 && looped ? 2 : static_cast<int>(ParseRow(kRows[index]).size());
+        EXPECT_EQ(gm.enemyPositionsParent->GetChild(index).childCount(), slots) << where;
+        if (slots > 0) ExpectTemplatesOffAndStars(gm, slots + 1, where);
+    }
+}
+
 // The real binary, headless, one frame: its scene dump shows the enemies of the level's row on
 // the level's markers.
 struct DumpRun {
