@@ -261,6 +261,42 @@ TEST_F(EnemyMovementTest, EnemiesInAnArenaStayInThePlaneAndInsideWithTheirSpeedF
     }
 }
 
+TEST_F(EnemyMovementTest, TheTablesFastestLaunchesStayInsideARingOfOutlineCells) {
+    // Outline cells as the picture makes them: one static 0.94 cube per cell, 0.06 apart,
+    // around an 8 × 8 field. The fastest launches of the level table cover up to two radii
+    // per physics step; none may slip through the ring or between its cubes.
+    const int n = 10;  // cells per side, ring included
+    const float half = static_cast<float>(n) / 2;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (i == 0 || j == 0 || i == n - 1 || j == n - 1)
+                Wall({static_cast<float>(i) - half + 0.5f, 0.8f, static_cast<float>(j) - half + 0.5f},
+                     {0.94f, 0.94f, 0.94f});
+    struct Launch {
+        Vec3 dir;
+        float maxSpeed;
+    };
+    const Launch launches[] = {{{-1, 0, -30}, 6}, {{10, 0, 10}, 6}, {{-10, 0, -10}, 6}, {{10, 0, 2}, 3}};
+    for (float frame : {1.0f / 60, 1.0f / 15}) {
+        Random::InitState(11);
+        std::vector<GameObject*> enemies;
+        for (std::size_t k = 0; k < std::size(launches); ++k)
+            enemies.push_back(&Spawn({-2.0f + 1.4f * static_cast<float>(k), kEnemyY, 0.5f * static_cast<float>(k)},
+                                     launches[k].dir, launches[k].maxSpeed));
+        for (int f = 0; f < static_cast<int>(10 / frame); ++f) {
+            engine.Frame(frame);
+            for (std::size_t k = 0; k < enemies.size(); ++k) {
+                const Vec3 p = enemies[k]->transform().position();
+                // Past the middle of the ring means through it.
+                ASSERT_LT(std::fabs(p.x), half - 0.5f) << "launch " << k << " at frame " << f << " of " << frame;
+                ASSERT_LT(std::fabs(p.z), half - 0.5f) << "launch " << k << " at frame " << f << " of " << frame;
+            }
+        }
+        for (GameObject* e : enemies) engine::Destroy(*e);
+        engine.Frame(frame);
+    }
+}
+
 TEST_F(EnemyMovementTest, SpinsAtAThousandDegreesPerSecond) {
     GameObject& e = Spawn({0, kEnemyY, 0}, {}, 0);
     Frames(1);  // Start, and the first turn
