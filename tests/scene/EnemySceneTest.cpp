@@ -37,6 +37,7 @@
 #include "game/services/InitChecker.h"
 #include "game/services/Services.h"
 #include "game/ui/UserInterface.h"
+#include "scene/MainSceneFixture.h"
 
 using namespace game;
 
@@ -59,29 +60,11 @@ bool HitMarkerShown(const engine::Transform& enemy) {
     return enemy.childCount() > 1 && enemy.GetChild(1).gameObject().activeSelf();
 }
 
-class EnemySceneTest : public ::testing::Test {
+class EnemySceneTest : public scenetest::MainSceneFixture {
 protected:
     void SetUp() override {
-        engine::PlayerPrefs::Install(&store);
-        InitChecker::initFinished = false;
-        InitChecker::watched = 0;
-        Services::ads = &ads;
-        Services::analytics = &analytics;
-        Services::attribution = &attribution;
-        for (engine::EngineSystem* s : std::initializer_list<engine::EngineSystem*>{
-                 &input, &ads, &ui, &physics, &audio, &render})
-            engine.AddSystem(*s);
-        engine.RegisterScene(0, [](engine::Scene& s) {
-            BuildMainScene(s, SceneData{std::filesystem::path(POPFILL_SOURCE_DIR) / "assets", {}});
-        });
+        MainSceneFixture::SetUp();
         engine::Random::InitState(kSeed);
-    }
-    void TearDown() override {
-        engine.scene().Clear();
-        Services::ads = nullptr;
-        Services::analytics = nullptr;
-        Services::attribution = nullptr;
-        engine::PlayerPrefs::Install(nullptr);
     }
 
     /// Loads the main scene on `level` (counted from 0) with the sound on, and lets the menu
@@ -95,10 +78,6 @@ protected:
         Frames(5);
         return *GameManager::instance;
     }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) engine.Frame(0.02f);
-    }
-    GameState state() const { return EventManager::ins->currentState; }
     GameManager& gm() const { return *GameManager::instance; }
 
     /// Screen pixels of a world point, seen through the main camera.
@@ -220,18 +199,6 @@ protected:
         ASSERT_FALSE(analytics.records.empty()) << where;
         EXPECT_EQ(analytics.records.back().status, engine::ProgressionStatus::fail) << where;
     }
-
-    engine::MemoryPrefsStore store;
-    engine::ScriptedInputBackend scripted{540, 960};
-    engine::InputSystem input{&scripted};
-    engine::RecordingAdClient ads;
-    engine::RecordingAnalyticsClient analytics;
-    engine::RecordingAttributionClient attribution;
-    engine::PhysicsWorld physics;
-    engine::AudioSystem audio{engine::AudioSystem::Mode::off};
-    engine::RenderSystem render{540, 960};
-    engine::Engine engine;
-    engine::UiSystem ui{engine};
 };
 
 // The heart picture (level 0) has no enemies of its own; its top three rows are an open

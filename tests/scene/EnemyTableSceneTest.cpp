@@ -30,6 +30,7 @@
 #include "game/scene/MainScene.h"
 #include "game/services/InitChecker.h"
 #include "game/services/Services.h"
+#include "scene/MainSceneFixture.h"
 
 using namespace game;
 
@@ -136,42 +137,25 @@ engine::Transform* Root(engine::Scene& scene, const std::string& name) {
 /// Where the test puts the markers of pictures the game does not ship yet.
 engine::Vec3 StandInMarker(int j) { return {-3.0f + 3.0f * static_cast<float>(j), 0.8f, 2.0f - static_cast<float>(j)}; }
 
-class EnemyTableSceneTest : public ::testing::Test {
+class EnemyTableSceneTest : public scenetest::MainSceneFixture {
 protected:
     void SetUp() override {
-        engine::PlayerPrefs::Install(&store);
-        InitChecker::initFinished = false;
-        InitChecker::watched = 0;
-        Services::ads = &ads;
-        Services::analytics = &analytics;
-        Services::attribution = &attribution;
-        for (engine::EngineSystem* s : std::initializer_list<engine::EngineSystem*>{
-                 &input, &ads, &ui, &physics, &audio, &render})
-            engine.AddSystem(*s);
-        // The shipped scene, with marker groups added for the picture indices that have no
-        // picture yet: one marker per enemy of the row, and two for an index past the table.
-        engine.RegisterScene(0, [](engine::Scene& s) {
-            BuildMainScene(s, SceneData{std::filesystem::path(POPFILL_SOURCE_DIR) / "assets", {}});
-            engine::Transform* positions = Root(s, "Enemy Positions");
-            for (int i = positions->childCount(); i <= kLastTableLevel + 1; ++i) {
-                engine::GameObject& group = s.CreateObject("Picture " + std::to_string(i), positions);
-                const std::size_t n = i <= kLastTableLevel ? ParseRow(kRows[i]).size() : 2;
-                for (std::size_t j = 0; j < n; ++j)
-                    s.CreateObject("Marker", &group.transform())
-                        .transform()
-                        .SetPosition(StandInMarker(static_cast<int>(j)));
-            }
-        });
+        MainSceneFixture::SetUp();
         EncryptedPlayerPrefs::InstallKeys();
         EncryptedPlayerPrefs::SetInt("game_count", 1);
         EncryptedPlayerPrefs::SetInt("level", 0);
     }
-    void TearDown() override {
-        engine.scene().Clear();
-        Services::ads = nullptr;
-        Services::analytics = nullptr;
-        Services::attribution = nullptr;
-        engine::PlayerPrefs::Install(nullptr);
+    /// The shipped scene, with marker groups added for the picture indices that have no
+    /// picture yet: one marker per enemy of the row, and two for an index past the table.
+    void BuildScene(engine::Scene& s) override {
+        MainSceneFixture::BuildScene(s);
+        engine::Transform* positions = Root(s, "Enemy Positions");
+        for (int i = positions->childCount(); i <= kLastTableLevel + 1; ++i) {
+            engine::GameObject& group = s.CreateObject("Picture " + std::to_string(i), positions);
+            const std::size_t n = i <= kLastTableLevel ? ParseRow(kRows[i]).size() : 2;
+            for (std::size_t j = 0; j < n; ++j)
+                s.CreateObject("Marker", &group.transform()).transform().SetPosition(StandInMarker(static_cast<int>(j)));
+        }
     }
     /// A freshly loaded scene after its first frame: level 0 started, so no enemy exists yet.
     GameManager& FreshScene() {
@@ -200,18 +184,6 @@ protected:
         ASSERT_TRUE(gm.stars) << where;
         EXPECT_EQ(gm.stars->GetSiblingIndex(), shown) << where;
     }
-
-    engine::MemoryPrefsStore store;
-    engine::ScriptedInputBackend scripted{540, 960};
-    engine::InputSystem input{&scripted};
-    engine::RecordingAdClient ads;
-    engine::RecordingAnalyticsClient analytics;
-    engine::RecordingAttributionClient attribution;
-    engine::PhysicsWorld physics;
-    engine::AudioSystem audio{engine::AudioSystem::Mode::off};
-    engine::RenderSystem render{540, 960};
-    engine::Engine engine;
-    engine::UiSystem ui{engine};
 };
 
 void ExpectAt(const engine::GameObject& e, const engine::Vec3& at, const std::string& where) {

@@ -29,39 +29,15 @@
 #include "game/services/InitChecker.h"
 #include "game/services/Services.h"
 #include "game/ui/UserInterface.h"
+#include "scene/MainSceneFixture.h"
 
 using namespace game;
 using ::testing::ElementsAre;
 
 namespace {
 
-class GameSceneTest : public ::testing::Test {
+class GameSceneTest : public scenetest::MainSceneFixture {
 protected:
-    void SetUp() override {
-        engine::PlayerPrefs::Install(&store);
-        InitChecker::initFinished = false;
-        InitChecker::watched = 0;
-        Services::ads = &ads;
-        Services::analytics = &analytics;
-        Services::attribution = &attribution;
-        for (engine::EngineSystem* s : std::initializer_list<engine::EngineSystem*>{
-                 &input, &ads, &ui, &physics, &audio, &render})
-            engine.AddSystem(*s);
-        engine.RegisterScene(0, [](engine::Scene& s) {
-            BuildMainScene(s, SceneData{std::filesystem::path(POPFILL_SOURCE_DIR) / "assets", {}});
-        });
-    }
-    void TearDown() override {
-        engine.scene().Clear();
-        Services::ads = nullptr;
-        Services::analytics = nullptr;
-        Services::attribution = nullptr;
-        engine::PlayerPrefs::Install(nullptr);
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) engine.Frame(0.02f);
-    }
-    GameState state() const { return EventManager::ins->currentState; }
     /// Holds a press at (x, y) (fractions of the screen) until the state changes or `frames` pass.
     void Hold(float x, float y, int frames) {
         scripted.Down(x, y);
@@ -73,18 +49,6 @@ protected:
     const engine::Material* picture() {
         return engine.scene().Find("Level Image")->GetComponent<engine::MeshRenderer>()->sharedMaterial().get();
     }
-
-    engine::MemoryPrefsStore store;
-    engine::ScriptedInputBackend scripted{540, 960};
-    engine::InputSystem input{&scripted};
-    engine::RecordingAdClient ads;
-    engine::RecordingAnalyticsClient analytics;
-    engine::RecordingAttributionClient attribution;
-    engine::PhysicsWorld physics;
-    engine::AudioSystem audio{engine::AudioSystem::Mode::off};
-    engine::RenderSystem render{540, 960};
-    engine::Engine engine;
-    engine::UiSystem ui{engine};
 };
 
 TEST_F(GameSceneTest, FirstStartWritesTheDefaultsAndPlaysLevelZero) {
