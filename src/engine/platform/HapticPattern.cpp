@@ -332,6 +332,10 @@ HapticPresetsResult ParseHapticPresets(std::string_view text, std::string_view f
         result.error = file + ": line " + std::to_string(line) + ", column " +
                        std::to_string(column) + ": not valid JSON (" + what + ")";
         return result;
+    } catch (const json::exception& e) {
+        // Valid syntax the reader cannot hold, e.g. a number beyond the range of a double.
+        result.error = file + ": not readable JSON (" + e.what() + ")";
+        return result;
     }
     try {
         if (!root.is_object()) Fail("top level", "expected a JSON object");

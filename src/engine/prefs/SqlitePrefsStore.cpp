@@ -191,7 +191,9 @@ SqlitePrefsStore::OpenResult SqlitePrefsStore::TryOpen(std::string& why) {
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 
     {
-        Statement check(db_, "PRAGMA quick_check");
+        // The full check: the quick one does not compare indexes with their table, and a name
+        // index out of step with the rows lets the file open but fail every later save.
+        Statement check(db_, "PRAGMA integrity_check");
         rc = check.rc == SQLITE_OK ? sqlite3_step(check.stmt) : check.rc;
         if (rc != SQLITE_ROW) {
             why = ErrorText(db_, rc);

@@ -89,6 +89,9 @@ StoreKeys::Result StoreKeys::Load(const std::filesystem::path& file) {
         // e.what() quotes the text around the error, which may hold a secret.
         return {std::nullopt,
                 "it is not valid JSON (error near byte " + std::to_string(e.byte) + ")"};
+    } catch (const nlohmann::json::exception&) {
+        // Valid syntax the reader cannot hold, e.g. a number beyond the range of a double.
+        return {std::nullopt, "it holds a value that cannot be read (a number out of range?)"};
     }
     StoreKeySet set;
     std::string error = Validate(doc, set);
