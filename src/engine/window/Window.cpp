@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/log/Log.h"
@@ -12,6 +13,8 @@ namespace engine {
 namespace {
 
 constexpr int kMaxWindowSide = 16384;
+// Longest wait for one frame's fence, in nanoseconds.
+constexpr GLuint64 kFenceTimeoutNs = 1'000'000'000;
 
 void SetContextAttributes() {
     SDL_GL_ResetAttributes();
@@ -94,6 +97,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     } else {
         SDL_GL_SetSwapInterval(0);
     }
+    w->maxFramesInFlight_ = std::max(1, options.maxFramesInFlight);
     w->windowId_ = SDL_GetWindowID(w->window_);
     w->fullscreen_ = options.fullscreen;
     w->glDescription_ = GlString(GL_RENDERER) + ", OpenGL " + GlString(GL_VERSION);
@@ -102,6 +106,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
 }
 
 Window::~Window() {
+    DeleteFences();
     if (context_ != nullptr) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     if (videoInitialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -199,6 +204,45 @@ WindowEvents Window::WaitEvents(int timeoutMs, const EventHandler& handler) {
 
 void Window::SwapBuffers() {
     SDL_GL_SwapWindow(window_);
+    ThrottleFrames();
+}
+
+void Window::ThrottleFrames() {
+    // A swap queues the frame and returns; nothing else makes the game wait for the GPU when
+    // the swap does not block. Each queued frame keeps driver memory (a software rasteriser
+    // holds every binned triangle), so an unbounded queue grows the heap by hundreds of
+    // megabytes. A fence after each swap marks the end of that frame.
+    GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    if (fence == nullptr) {
+        if (!warnedFence_) {
+            Log("window: the driver made no frame fence; frames are not throttled");
+            warnedFence_ = true;
+        }
+        return;
+    }
+    fences_.push_back(fence);
+    while (static_cast<int>(fences_.size()) > maxFramesInFlight_) {
+        auto oldest = static_cast<GLsync>(fences_.front());
+        fences_.erase(fences_.begin());
+        GLenum r = glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, kFenceTimeoutNs);
+        if ((r == GL_TIMEOUT_EXPIRED || r == GL_WAIT_FAILED) && !warnedFence_) {
+            Log(r == GL_TIMEOUT_EXPIRED
+                    ? "window: the GPU is more than a second behind; not waiting for it"
+                    : "window: waiting for a frame fence failed; frames may queue up");
+            warnedFence_ = true;
+        }
+        glDeleteSync(oldest);
+    }
+}
+
+void Window::DeleteFences() {
+    if (fences_.empty() || context_ == nullptr) {
+        fences_.clear();
+        return;
+    }
+    SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+    for (void* f : fences_) glDeleteSync(static_cast<GLsync>(f));
+    fences_.clear();
 }
 
 void Window::MakeCurrent() {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/scene/Math.h"
 
@@ -28,6 +29,11 @@ struct WindowOptions {
     bool vsync = true;
     /// Create the window hidden (benchmarks, tools).
     bool hidden = false;
+    /// Frames the GPU may still be drawing when SwapBuffers returns (at least 1). Bounds the
+    /// driver's queue of submitted frames and the memory each one holds; without a bound, a
+    /// swap that never blocks (offscreen driver, vsync off) lets the game queue frames far
+    /// faster than they are drawn.
+    int maxFramesInFlight = 1;
     std::string title = "popfill";
 };
 
@@ -69,8 +75,13 @@ public:
     WindowEvents WaitEvents(int timeoutMs, const EventHandler& handler = {});
 
     /// Shows the frame drawn since the last call. With vsync on, blocks until the display
-    /// takes it.
+    /// takes it. Then waits until the GPU has finished all but the last
+    /// `maxFramesInFlight` frames (one GL fence per frame); a frame that takes the GPU
+    /// longer than a second is not waited for beyond that (logged once).
     void SwapBuffers();
+    /// Frames submitted but possibly not yet finished by the GPU, as of the last swap
+    /// (never more than `maxFramesInFlight`).
+    int framesInFlight() const { return static_cast<int>(fences_.size()); }
     /// Makes this window's GL context current on the calling thread.
     void MakeCurrent();
 
@@ -113,6 +124,9 @@ private:
     Window() = default;
     void HandleWindowEvent(const SDL_Event& e, WindowEvents& out);
     void RefreshSizes();
+    /// Fences the frame just swapped and waits for the oldest ones past the limit.
+    void ThrottleFrames();
+    void DeleteFences();
 
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;  // SDL_GLContext
@@ -127,6 +141,9 @@ private:
     bool minimized_ = false;
     bool quit_ = false;
     bool videoInitialised_ = false;
+    int maxFramesInFlight_ = 1;
+    std::vector<void*> fences_;  // GLsync of each frame in flight, oldest first
+    bool warnedFence_ = false;
 };
 
 }  // namespace engine
