@@ -406,6 +406,9 @@ TEST_F(EnemyTableDumpTest, LevelsStartWithTheEnemiesOfTheirRow) {
         {2, 1, {"EnemyBounce(Clone)"}},
         {8, 7, {"EnemyToggle(Clone)", "EnemyBounce(Clone)"}},
         {17, 16, {"EnemyFire(Clone)", "EnemyFire(Clone)", "EnemyToggle(Clone)"}},
+        {20, 19, {"EnemyTırtıl(Clone)", "EnemyTırtıl (1)(Clone)", "EnemyTırtıl (2)(Clone)", "EnemyTırtıl(Clone)",
+                  "EnemyTırtıl (1)(Clone)", "EnemyTırtıl (2)(Clone)"}},
+        {24, 23, {"EnemyFollowing(Clone)", "EnemyBounce(Clone)"}},
         // One past the last picture: the first picture again, with its two toggling enemies.
         {pictures + 1, 0, {"EnemyToggle(Clone)", "EnemyToggle(Clone)"}},
     };
@@ -420,15 +423,24 @@ TEST_F(EnemyTableDumpTest, LevelsStartWithTheEnemiesOfTheirRow) {
         const auto& made = (*enemies)["children"];
         ASSERT_EQ(made.size(), c.names.size()) << where;
         const auto& markers = (*positions)["children"][c.pictureIndex]["children"];
-        EXPECT_EQ(markers.size(), c.names.size()) << where;
+        // One marker per enemy slot; a caterpillar's body and tail stand on its head's.
+        std::size_t slots = 0;
+        std::vector<std::size_t> markerOf;
+        for (const std::string& name : c.names) {
+            const bool trailing = name == "EnemyTırtıl (1)(Clone)" || name == "EnemyTırtıl (2)(Clone)";
+            if (!trailing) ++slots;
+            markerOf.push_back(slots - 1);
+        }
+        EXPECT_EQ(markers.size(), slots) << where;
         for (std::size_t j = 0; j < made.size(); ++j) {
             EXPECT_EQ(made[j]["name"], c.names[j]) << where << " enemy " << j;
             EXPECT_EQ(made[j]["active"], true) << where << " enemy " << j;
             EXPECT_EQ(made[j]["tag"], "enemy") << where << " enemy " << j;
             // Enemies that do not jump at once stand on their marker after the first frame.
-            if (c.names[j] != "EnemyToggle(Clone)" && j < markers.size()) {
+            if (c.names[j] != "EnemyToggle(Clone)" && markerOf[j] < markers.size()) {
+                const auto& marker = markers[markerOf[j]];
                 for (int k = 0; k < 3; ++k) {
-                    EXPECT_NEAR(made[j]["position"][k].get<float>(), markers[j]["position"][k].get<float>(), 1e-3)
+                    EXPECT_NEAR(made[j]["position"][k].get<float>(), marker["position"][k].get<float>(), 1e-3)
                         << where << " enemy " << j;
                 }
             }
