@@ -36,6 +36,7 @@
 #include "engine/time/Time.h"
 #include "engine/ui/UiDrawList.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/render/Png.h"
 #include "engine/window/Window.h"
 #include "game/core/EncryptedPlayerPrefs.h"
 #include "game/scene/MainScene.h"
@@ -297,6 +298,13 @@ int Run(const std::vector<std::string>& args) {
             engine::Log("cannot open the window: " + error);
             SDL_Quit();
             return 1;
+        }
+        {
+            std::string iconError;
+            if (auto icon = engine::LoadPngImage(assets / "pictures" / "00_heart.png", iconError))
+                session.window->SetIcon(*icon, 4);
+            else
+                engine::Log("no window icon: " + iconError);
         }
     }
 

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "engine/log/Log.h"
@@ -243,6 +244,34 @@ void Window::DeleteFences() {
     SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
     for (void* f : fences_) glDeleteSync(static_cast<GLsync>(f));
     fences_.clear();
+}
+
+void Window::SetIcon(const Image& image, int scale) {
+    if (image.empty() || window_ == nullptr) return;
+    scale = std::clamp(scale, 1, 16);
+    const int w = image.width * scale, h = image.height * scale;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (surface == nullptr) {
+        Log(std::string("window: no icon (") + SDL_GetError() + ")");
+        return;
+    }
+    SDL_LockSurface(surface);
+    auto* rows = static_cast<std::uint8_t*>(surface->pixels);
+    for (int y = 0; y < h; ++y) {
+        // Image rows run from the bottom up; a surface's from the top down.
+        const int sy = image.height - 1 - y / scale;
+        for (int x = 0; x < w; ++x) {
+            const Color32 c = image.At(x / scale, sy);
+            std::uint8_t* p = rows + static_cast<std::size_t>(y) * surface->pitch + static_cast<std::size_t>(x) * 4;
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+            p[3] = c.a;
+        }
+    }
+    SDL_UnlockSurface(surface);
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
 }
 
 void Window::MakeCurrent() {

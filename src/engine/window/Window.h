@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/Image.h"
 #include "engine/scene/Math.h"
 
 // SDL types, declared here so that including this header does not pull in SDL.
@@ -82,6 +83,9 @@ public:
     /// Frames submitted but possibly not yet finished by the GPU, as of the last swap
     /// (never more than `maxFramesInFlight`).
     int framesInFlight() const { return static_cast<int>(fences_.size()); }
+    /// Sets the window's icon (title bar, task bar) from `image`, shown `scale` times larger
+    /// with hard pixel edges (pixel art stays crisp). An empty image leaves the icon alone.
+    void SetIcon(const Image& image, int scale = 1);
     /// Makes this window's GL context current on the calling thread.
     void MakeCurrent();
 
