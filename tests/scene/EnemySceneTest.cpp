@@ -25,6 +25,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/scene/Engine.h"
 #include "engine/time/Random.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/UiSystem.h"
 #include "game/core/EncryptedPlayerPrefs.h"
 #include "game/core/EventManager.h"
@@ -324,6 +325,11 @@ TEST_F(EnemySceneTest, ReleasesPastTheThresholdsRemoveTheEnemySlotsInOrder) {
         ASSERT_TRUE(gm().stars);
         ASSERT_TRUE(gm().stars->gameObject().activeInHierarchy());
         ASSERT_EQ(gm().stars->childCount(), slots);
+        for (int j = 0; j < slots; ++j) {
+            const auto* waiting = gm().stars->GetChild(j).gameObject().GetComponent<engine::ui::Image>();
+            ASSERT_NE(waiting, nullptr);
+            EXPECT_LT(waiting->color.a, 0.8f) << "star " << j << " waits dim";
+        }
         const float total = gm().levelTotalCubeCounter;
         ASSERT_GT(total, 0.0f);
 
@@ -362,6 +368,11 @@ TEST_F(EnemySceneTest, ReleasesPastTheThresholdsRemoveTheEnemySlotsInOrder) {
         // The star that went last grows out of its rest size as its animation plays.
         Frames(10);
         EXPECT_GT(gm().stars->GetChild(slots - 1).localScale().x, 1.1f);
+        // ... and lights up: a waiting star is a dim, see-through disc, a done one full gold.
+        const auto* lit = gm().stars->GetChild(slots - 1).gameObject().GetComponent<engine::ui::Image>();
+        ASSERT_NE(lit, nullptr);
+        EXPECT_FLOAT_EQ(lit->color.a, 1.0f);
+        EXPECT_FLOAT_EQ(lit->color.r, 1.0f);
         EXPECT_EQ(state(), GameState::game) << "the enemies are gone but the picture is not filled";
     }
 }
