@@ -139,6 +139,15 @@ void Scene::ApplyActiveChanges(const std::vector<std::pair<GameObject*, bool>>& 
     }
 }
 
+void Scene::QueueAwake(GameObject& root) {
+    std::vector<GameObject*> subtree;
+    CollectSubtree(root, subtree);
+    for (GameObject* o : subtree)
+        if (o->activeCached_)
+            for (auto& c : o->components_)
+                if (!c->awoken_) awakeQueue_.push_back(c.get());
+}
+
 void Scene::CollectSubtree(GameObject& root, std::vector<GameObject*>& out) const {
     out.push_back(&root);
     for (Transform* c : root.transform_->children_) CollectSubtree(c->gameObject(), out);
@@ -256,12 +265,7 @@ GameObject& Scene::Instantiate(const GameObject& original, Transform* parent,
         EndBuild();
         throw;
     }
-    std::vector<GameObject*> subtree;
-    CollectSubtree(*root, subtree);
-    for (GameObject* o : subtree)
-        if (o->activeCached_)
-            for (auto& c : o->components_)
-                if (!c->awoken_) awakeQueue_.push_back(c.get());
+    QueueAwake(*root);
     EndBuild();
     return *root;
 }
@@ -278,12 +282,7 @@ GameObject& Scene::Instantiate(const GameObject& original, const Vec3& position,
         EndBuild();
         throw;
     }
-    std::vector<GameObject*> subtree;
-    CollectSubtree(*root, subtree);
-    for (GameObject* o : subtree)
-        if (o->activeCached_)
-            for (auto& c : o->components_)
-                if (!c->awoken_) awakeQueue_.push_back(c.get());
+    QueueAwake(*root);
     EndBuild();
     return *root;
 }

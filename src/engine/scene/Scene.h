@@ -102,6 +102,9 @@ private:
     void RefreshActive(GameObject& root, bool parentActive);
     void ApplyActiveChanges(const std::vector<std::pair<GameObject*, bool>>& before);
     void CollectSubtree(GameObject& root, std::vector<GameObject*>& out) const;
+    /// Queues Awake for the not yet awoken components of the active objects under `root`
+    /// (a fresh clone).
+    void QueueAwake(GameObject& root);
     GameObject& CloneSubtree(const GameObject& original, Transform* parent);
     void Step(RoutineEntry& e);
     void KillRoutine(RoutineEntry& e);
