@@ -156,7 +156,7 @@ void GameManager::Enemy(int level, bool isLooped) {
 
     auto row = LevelEnemies(level);
     for (std::size_t j = 0; j < row.size(); ++j) {
-        const EnemySpec& spec = row[j];
+        const EnemyEntry& entry = row[j];
         const int slots = SlotCount(level);
         if (static_cast<int>(j) >= slots) {
             engine::Log("level: picture " + std::to_string(level) + " has " + std::to_string(slots) +
@@ -164,24 +164,24 @@ void GameManager::Enemy(int level, bool isLooped) {
             break;
         }
         const engine::Vec3 at = enemyPositionsParent->GetChild(level).GetChild(static_cast<int>(j)).position();
-        switch (spec.kind) {
-            case EnemySpec::Kind::bouncing:
+        switch (entry.kind) {
+            case EnemyEntry::Kind::bouncing:
                 if (engine::GameObject* e = MakeEnemy(enemy_normal, at, "bouncing"))
-                    if (auto* m = e->GetComponent<EnemyMovement>()) m->Init(spec.direction, spec.speed);
+                    if (auto* m = e->GetComponent<EnemyMovement>()) m->Init(entry.direction, entry.speed);
                 break;
-            case EnemySpec::Kind::toggling:
+            case EnemyEntry::Kind::toggling:
                 if (engine::GameObject* e = MakeEnemy(enemy_toggle, at, "toggling"))
-                    if (auto* t = e->GetComponent<EnemyToggleScript>(); t != nullptr && spec.hasInit)
-                        t->Init(spec.toggleTime, spec.range);
+                    if (auto* t = e->GetComponent<EnemyToggleScript>(); t != nullptr && entry.hasInit)
+                        t->Init(entry.toggleTime, entry.range);
                 break;
-            case EnemySpec::Kind::firing:
+            case EnemyEntry::Kind::firing:
                 if (engine::GameObject* e = MakeEnemy(enemy_fire, at, "firing"))
-                    if (auto* f = e->GetComponent<EnemyFireScript>()) f->fireTime = spec.fireTime;
+                    if (auto* f = e->GetComponent<EnemyFireScript>()) f->fireTime = entry.fireTime;
                 break;
-            case EnemySpec::Kind::following:
+            case EnemyEntry::Kind::following:
                 MakeEnemy(enemy_follow, at, "following");
                 break;
-            case EnemySpec::Kind::caterpillar: {
+            case EnemyEntry::Kind::caterpillar: {
                 engine::GameObject* head = MakeEnemy(enemy_snake_0, at, "caterpillar");
                 engine::GameObject* body = MakeEnemy(enemy_snake_1, at, "caterpillar");
                 engine::GameObject* tail = MakeEnemy(enemy_snake_2, at, "caterpillar");

@@ -5,7 +5,7 @@
 namespace game {
 namespace {
 
-using E = EnemySpec;
+using E = EnemyEntry;
 
 const std::vector<E>& Row(int level) {
     static const std::array<std::vector<E>, kTableLevels + 1> rows = {{
@@ -73,6 +73,6 @@ const std::vector<E>& Row(int level) {
 
 }  // namespace
 
-std::span<const EnemySpec> LevelEnemies(int level) { return Row(level); }
+std::span<const EnemyEntry> LevelEnemies(int level) { return Row(level); }
 
 }  // namespace game

@@ -8,8 +8,8 @@
 #include "engine/render/Png.h"
 #include "game/enemies/LevelEnemyTable.h"
 
-using game::EnemySpec;
-using Kind = EnemySpec::Kind;
+using game::EnemyEntry;
+using Kind = EnemyEntry::Kind;
 
 namespace {
 
@@ -20,7 +20,7 @@ TEST(LevelEnemyTableTest, RowsHaveTheirEnemiesInMarkerOrder) {
         ones += row.size() == 1;
         twos += row.size() == 2;
         threes += row.size() == 3;
-        for (const EnemySpec& e : row) {
+        for (const EnemyEntry& e : row) {
             if (e.kind == Kind::bouncing) {
                 EXPECT_EQ(e.direction.y, 0.0f) << "level " << level;
             }
