@@ -31,6 +31,7 @@
 #include "game/services/InitChecker.h"
 #include "game/services/Services.h"
 #include "scene/MainSceneFixture.h"
+#include "support/TempDir.h"
 
 using namespace game;
 
@@ -383,16 +384,12 @@ const nlohmann::json* Named(const nlohmann::json& list, const std::string& name)
 class EnemyTableDumpTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("popfill-table-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        std::filesystem::create_directories(dir);
         const auto index = nlohmann::json::parse(
             std::ifstream(std::filesystem::path(POPFILL_SOURCE_DIR) / "assets" / "pictures" / "index.json"));
         pictures = static_cast<int>(index.size());
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::filesystem::path dir;
+    testsupport::TempDir scratch{"table"};
+    const std::filesystem::path& dir = scratch.path();
     int pictures = 0;
 };
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -33,15 +35,9 @@ std::vector<nlohmann::json> JsonLines(const fs::path& file) {
 
 class PlaythroughTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("popfill-play-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "-" +
-               std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-        fs::create_directories(dir);
-        std::ofstream(dir / "replay.json") << kReplay;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    void SetUp() override { std::ofstream(dir / "replay.json") << kReplay; }
+    testsupport::TempDir scratch{"play"};
+    const fs::path& dir = scratch.path();
 };
 
 TEST_F(PlaythroughTest, EachKindCanBeLostToAndContinuedFrom) {

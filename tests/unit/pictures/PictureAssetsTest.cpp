@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -119,23 +121,7 @@ RunResult RunTool(const std::string& args) {
     return result;
 }
 
-class TempDir {
-public:
-    explicit TempDir(const std::string& tag) {
-        path_ = fs::temp_directory_path() /
-                ("popfill_pictures_" + tag + "_" + std::to_string(::getpid()));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using testsupport::TempDir;
 
 // A framed field of `n` cells filled with `fill`.
 std::vector<std::string> Field(int n, char fill) {

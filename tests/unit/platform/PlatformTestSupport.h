@@ -10,31 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
+
 namespace platform_test {
 
 namespace fs = std::filesystem;
 
-/// A fresh folder under the system temp folder, removed with everything in it.
-class TempDir {
+/// A fresh scratch folder.
+class TempDir : public testsupport::TempDir {
 public:
-    TempDir() {
-        static std::atomic<int> counter{0};
-        std::random_device rd;
-        path_ = fs::temp_directory_path() /
-                ("popfill-platform-" + std::to_string(::getpid()) + "-" + std::to_string(rd()) +
-                 "-" + std::to_string(counter++));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+    TempDir() : testsupport::TempDir("platform") {}
 };
 
 /// The file's lines (without line breaks); empty when it does not exist.

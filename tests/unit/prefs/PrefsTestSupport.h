@@ -17,35 +17,17 @@
 #include <vector>
 
 #include "engine/log/Log.h"
+#include "support/TempDir.h"
 #include "engine/prefs/PrefsStore.h"
 
 namespace prefs_test {
 
 namespace fs = std::filesystem;
 
-/// A fresh folder under the system temp folder, removed with everything in it.
-class TempDir {
+/// A fresh scratch folder.
+class TempDir : public testsupport::TempDir {
 public:
-    TempDir() {
-        static std::atomic<int> counter{0};
-        std::random_device rd;
-        path_ =
-            fs::temp_directory_path() / ("popfill-prefs-" + std::to_string(::getpid()) + "-" +
-                                         std::to_string(rd()) + "-" + std::to_string(counter++));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
+    TempDir() : testsupport::TempDir("prefs") {}
 };
 
 /// Collects every log line while alive and keeps them off standard error.
