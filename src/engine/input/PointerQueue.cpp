@@ -1,5 +1,7 @@
 #include "engine/input/PointerQueue.h"
 
+#include <utility>
+
 namespace engine {
 
 void PointerQueue::Move(Vec2 position) {
@@ -50,6 +52,18 @@ void PointerQueue::Advance(InputFrame& frame) {
     }
     frame.pointer = current_;
     frame.pointerHeld = currentDown_;
+}
+
+InputFrame TakeFrame(PointerQueue& pointer, std::vector<Key>& keys, std::string& text, int width, int height) {
+    InputFrame frame;
+    pointer.Advance(frame);
+    frame.keysDown = std::move(keys);
+    keys.clear();
+    frame.typedText = std::move(text);
+    text.clear();
+    frame.screenWidth = width;
+    frame.screenHeight = height;
+    return frame;
 }
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <deque>
+#include <string>
+#include <vector>
 
 #include "engine/input/Input.h"
 
@@ -49,5 +51,10 @@ private:
     Vec2 latest_;
     bool latestDown_ = false;
 };
+
+/// The input frame that starts now, as every backend hands it over: the pointer's next step,
+/// the keys and text gathered since the last frame (`keys` and `text` are left empty) and the
+/// screen size in pixels.
+InputFrame TakeFrame(PointerQueue& pointer, std::vector<Key>& keys, std::string& text, int width, int height);
 
 }  // namespace engine

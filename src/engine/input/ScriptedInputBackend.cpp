@@ -52,15 +52,7 @@ void ScriptedInputBackend::Fire(const ReplayEvent& e) {
 InputFrame ScriptedInputBackend::Sample(double time, float /*dt*/) {
     while (next_ < replay_.events.size() && replay_.events[next_].t <= time + kTimeSlack)
         Fire(replay_.events[next_++]);
-    InputFrame frame;
-    pointer_.Advance(frame);
-    frame.keysDown = std::move(keys_);
-    keys_.clear();
-    frame.typedText = std::move(text_);
-    text_.clear();
-    frame.screenWidth = width_;
-    frame.screenHeight = height_;
-    return frame;
+    return TakeFrame(pointer_, keys_, text_, width_, height_);
 }
 
 }  // namespace engine

@@ -204,15 +204,7 @@ InputFrame SdlInputBackend::Sample(double /*time*/, float dt) {
         controllerVisible_ = true;
         PointerMove(Owner::controller, pointerOfController_.position());
     }
-    InputFrame frame;
-    pointer_.Advance(frame);
-    frame.keysDown = std::move(keys_);
-    keys_.clear();
-    frame.typedText = std::move(text_);
-    text_.clear();
-    frame.screenWidth = width_;
-    frame.screenHeight = height_;
-    return frame;
+    return TakeFrame(pointer_, keys_, text_, width_, height_);
 }
 
 Key SdlInputBackend::KeyFromSdl(SDL_Keycode code) {
