@@ -47,6 +47,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "BenchStats.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/ScriptedInputBackend.h"
@@ -95,19 +96,8 @@ int gLevel = -1;         // the level of the largest picture, found from index.j
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-struct Summary {
-    double median = 0, p99 = 0, worst = 0;
-};
-
-Summary Summarise(std::vector<double> ms) {
-    Summary s;
-    if (ms.empty()) return s;
-    std::sort(ms.begin(), ms.end());
-    s.median = ms[ms.size() / 2];
-    s.p99 = ms[std::min(ms.size() - 1, static_cast<std::size_t>(std::ceil(ms.size() * 0.99)) - 1)];
-    s.worst = ms.back();
-    return s;
-}
+using bench::Summarise;
+using Summary = bench::Spread;
 
 const char* Verdict(bool ok) { return ok ? "ok" : "MISSED"; }
 

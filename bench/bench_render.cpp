@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchStats.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
@@ -252,25 +253,12 @@ struct Baseline {
     }
 };
 
-struct Summary {
-    double median = 0, p99 = 0, fps = 0;
-};
-
-Summary Summarise(std::vector<double> ms) {
-    Summary s;
-    if (ms.empty()) return s;
-    std::sort(ms.begin(), ms.end());
-    s.median = ms[ms.size() / 2];
-    s.p99 = ms[std::min(ms.size() - 1, static_cast<std::size_t>(std::ceil(ms.size() * 0.99)) - 1)];
-    double total = 0;
-    for (double v : ms) total += v;
-    s.fps = 1000.0 * static_cast<double>(ms.size()) / total;
-    return s;
-}
+using bench::Summarise;
+using Summary = bench::Spread;
 
 void PrintRow(const char* name, const Summary& s) {
     std::printf("  %-34s median %7.3f ms   p99 %7.3f ms   %8.1f fps\n", name, s.median, s.p99,
-                s.fps);
+                s.fps());
 }
 
 int gMsaa = RenderSystem::kAutoMsaa;  // --msaa N
@@ -364,9 +352,9 @@ int FrameReport(int framesPerRound, int rounds) {
         std::printf(
             "  engine with overlay / baseline fps: %.1f %% (target >= 90 %%); "
             "same picture (cubes only): %.1f %%\n",
-            100.0 * e.fps / b.fps, 100.0 * c.fps / b.fps);
-        baseBest = b.fps;
-        engineBest = e.fps;
+            100.0 * e.fps() / b.fps(), 100.0 * c.fps() / b.fps());
+        baseBest = b.fps();
+        engineBest = e.fps();
     }
     (void)baseBest;
     (void)engineBest;
