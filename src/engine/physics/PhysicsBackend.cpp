@@ -1442,9 +1442,13 @@ bool EnterRod(const btVector3& o, const btVector3& d, int axis, const btVector3&
     return std::fabs(along) <= half;
 }
 
-// First fraction at which the centre enters the box of half extents `h` from outside.
-bool EnterSlabs(const btVector3& o, const btVector3& d, const btVector3& h, btScalar& t) {
-    btScalar lo = -BT_LARGE_FLOAT, hi = BT_LARGE_FLOAT;
+// Where the line o + d·t enters the box of half extents `h` (centred on the origin, axis
+// aligned): the entry parameter `tNear` and the axis of the face it comes in through (-1 when
+// it is inside on every axis it moves along). False when the line misses the box.
+bool SlabEntry(const btVector3& o, const btVector3& d, const btVector3& h, btScalar& tNear, int& axis) {
+    tNear = -BT_LARGE_FLOAT;
+    btScalar tFar = BT_LARGE_FLOAT;
+    axis = -1;
     for (int i = 0; i < 3; ++i) {
         if (std::fabs(d[i]) < 1e-12f) {
             if (std::fabs(o[i]) > h[i]) return false;
@@ -1452,11 +1456,21 @@ bool EnterSlabs(const btVector3& o, const btVector3& d, const btVector3& h, btSc
         }
         btScalar t1 = (-h[i] - o[i]) / d[i], t2 = (h[i] - o[i]) / d[i];
         if (t1 > t2) std::swap(t1, t2);
-        lo = std::max(lo, t1);
-        hi = std::min(hi, t2);
-        if (lo > hi) return false;
+        if (t1 > tNear) {
+            tNear = t1;
+            axis = i;
+        }
+        tFar = std::min(tFar, t2);
+        if (tNear > tFar) return false;
     }
-    if (lo < 0 || lo > 1) return false;
+    return true;
+}
+
+// First fraction at which the centre enters the box of half extents `h` from outside.
+bool EnterSlabs(const btVector3& o, const btVector3& d, const btVector3& h, btScalar& t) {
+    btScalar lo = 0;
+    int axis = -1;
+    if (!SlabEntry(o, d, h, lo, axis) || lo < 0 || lo > 1) return false;
     t = lo;
     return true;
 }
@@ -1873,23 +1887,9 @@ bool ExactLocalHit(const btCollisionShape* shape, const btVector3& o, const btVe
     switch (shape->getShapeType()) {
         case BOX_SHAPE_PROXYTYPE: {
             btVector3 h = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
-            btScalar tNear = -BT_LARGE_FLOAT, tFar = BT_LARGE_FLOAT;
+            btScalar tNear = 0;
             int axis = -1;
-            for (int i = 0; i < 3; ++i) {
-                if (std::fabs(d[i]) < 1e-12f) {
-                    if (std::fabs(o[i]) > h[i]) return false;
-                    continue;
-                }
-                btScalar t1 = (-h[i] - o[i]) / d[i], t2 = (h[i] - o[i]) / d[i];
-                if (t1 > t2) std::swap(t1, t2);
-                if (t1 > tNear) {
-                    tNear = t1;
-                    axis = i;
-                }
-                tFar = std::min(tFar, t2);
-                if (tNear > tFar) return false;
-            }
-            if (axis < 0 || tNear < 0) return false;
+            if (!SlabEntry(o, d, h, tNear, axis) || axis < 0 || tNear < 0) return false;
             t = tNear;
             n.setZero();
             n[axis] = d[axis] > 0 ? -1 : 1;
