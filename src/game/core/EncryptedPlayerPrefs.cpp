@@ -171,7 +171,7 @@ bool AnyPartStored(std::string_view key) {
 }
 
 // One line per key and process, with the name only: values and check texts stay out of the
-// log. Without keys or a digest every check fails, and that is logged where it is found.
+// log. Without keys or a digest every check fails through no fault of the entry: no line.
 void ReportFailedCheck(std::string_view key) {
     if (EncryptedPlayerPrefs::keys.empty() || !Md5Algorithm()) return;
     auto& reported = ReportedChecks();
