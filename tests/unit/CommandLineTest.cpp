@@ -72,8 +72,9 @@ struct RunResult {
     std::string output;
 };
 
-RunResult RunBinary(const std::string& args) {
-    std::string cmd = std::string(POPFILL_BINARY) + " " + args + " 2>&1";
+/// Runs the game with `args`; `wrapper` (such as "timeout 20") goes in front of it.
+RunResult RunBinary(const std::string& args, const std::string& wrapper = "") {
+    std::string cmd = (wrapper.empty() ? "" : wrapper + " ") + POPFILL_BINARY + " " + args + " 2>&1";
     RunResult r{-1, {}};
     FILE* p = popen(cmd.c_str(), "r");
     if (p == nullptr) return r;
@@ -115,6 +116,11 @@ TEST_F(BinaryTest, BadCommandLineExitsWithStatusTwo) {
     RunResult missing = RunBinary("--headless --frames 1 --replay " + (dir / "none.json").string());
     EXPECT_EQ(missing.status, 2);
     EXPECT_THAT(missing.output, HasSubstr("none.json"));
+    // A device that never ends stops at the size cap, at once; `timeout` ends a run that
+    // would otherwise read until memory runs out.
+    RunResult endless = RunBinary("--headless --frames 5 --replay /dev/zero", "timeout 20");
+    EXPECT_EQ(endless.status, 2) << endless.output;
+    EXPECT_THAT(endless.output, HasSubstr("/dev/zero: the replay file is too large"));
 
     RunResult help = RunBinary("--help");
     EXPECT_EQ(help.status, 0);

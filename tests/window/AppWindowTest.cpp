@@ -12,9 +12,9 @@
 namespace {
 
 int RunBinary(const std::string& args, std::string& output) {
-    // The binary unloads the system GL driver at exit (SDL_Quit), after which the leak checker
-    // cannot name the driver's own leftovers; other sanitizer checks stay on for the child.
-    std::string cmd = "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 " +
+    // The leak check at exit is on whatever this process runs with: a windowed run of the
+    // sanitizer build must end cleanly, GL driver and all (other builds ignore the setting).
+    std::string cmd = "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 " +
                       std::string(POPFILL_BINARY) + " " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (p == nullptr) return -1;
@@ -59,6 +59,16 @@ TEST(AppWindowTest, WindowRunDrawsTheSceneAndSavesTheLastFrame) {
                         badOut),
               1);
     EXPECT_THAT(badOut, ::testing::HasSubstr("s.png"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(AppWindowTest, AWindowRunWithSoundEndsWithStatusZero) {
+    // As a player starts it: sound on (mixed in memory without a device), no screenshot.
+    auto dir = std::filesystem::temp_directory_path() /
+               ("popfill-window-sound-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::string out;
+    EXPECT_EQ(RunBinary("--frames 60 --data-dir " + dir.string(), out), 0) << out;
     std::filesystem::remove_all(dir);
 }
 

@@ -340,7 +340,19 @@ std::optional<Replay> LoadReplay(const std::filesystem::path& path, std::string&
         error = name + ": cannot open the replay file (no permission?)";
         return std::nullopt;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A device or a pipe has no size to check up front (/dev/zero never ends), so the cap
+    // holds while reading too.
+    std::string text;
+    if (!ec) text.reserve(static_cast<std::size_t>(size));
+    char buffer[64 * 1024];
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kMaxBytes) {
+            error = name + ": the replay file is too large (more than 64 MiB)";
+            return std::nullopt;
+        }
+    }
     if (in.bad()) {
         error = name + ": the replay file could not be read";
         return std::nullopt;

@@ -45,7 +45,8 @@ std::optional<Replay> ParseReplay(const std::string& text, const std::string& fi
                                   std::string& error);
 
 /// Reads and parses a replay file; the file is named in messages as `path` was given.
-/// Files that cannot be read, and files over 64 MiB, give an error as well.
+/// Files that cannot be read, and anything over 64 MiB, give an error as well; the cap holds
+/// while reading, so a device or a pipe that never ends (/dev/zero) stops at it.
 std::optional<Replay> LoadReplay(const std::filesystem::path& path, std::string& error);
 
 /// "down", "move", "up", "key".

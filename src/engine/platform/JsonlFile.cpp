@@ -82,10 +82,7 @@ bool JsonlFile::OpenLocked() {
         return false;
     }
     if (needBreak) out_.put('\n');
-    if (failureLogged_) {
-        Log(tag_ + ": writing to " + file_.string() + " again");
-        failureLogged_ = false;
-    }
+    // Not "writing again" yet: on a full disk the open succeeds and the write fails.
     return true;
 }
 
@@ -106,6 +103,10 @@ bool JsonlFile::Append(const nlohmann::ordered_json& object) {
         out_.close();
         out_.clear();
         return false;
+    }
+    if (failureLogged_) {
+        Log(tag_ + ": writing to " + file_.string() + " again");
+        failureLogged_ = false;
     }
     return true;
 }

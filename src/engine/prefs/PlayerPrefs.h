@@ -44,6 +44,9 @@ public:
     static void DeleteKey(std::string_view name) { Store().DeleteKey(name); }
     static void DeleteAll() { Store().DeleteAll(); }
     static void Flush() { Store().Flush(); }
+    static std::optional<std::filesystem::path> SaveCopy(std::string_view label, std::string& why) {
+        return Store().SaveCopy(label, why);
+    }
 };
 
 }  // namespace engine

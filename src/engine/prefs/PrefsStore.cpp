@@ -27,6 +27,11 @@ PrefsStore::~PrefsStore() {
     if (PlayerPrefs::Installed() == this) PlayerPrefs::Install(nullptr);
 }
 
+std::optional<std::filesystem::path> PrefsStore::SaveCopy(std::string_view, std::string& why) {
+    why = "the preferences are kept in memory only";
+    return std::nullopt;
+}
+
 namespace detail {
 
 bool RejectFloat(std::string_view name, float value) {

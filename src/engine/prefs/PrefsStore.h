@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -58,6 +59,12 @@ public:
     /// Commits the changes made since the last flush to persistent storage. Cheap when
     /// nothing changed; the app calls it once per frame and once at exit.
     virtual void Flush() = 0;
+    /// Keeps a copy of the stored entries (pending changes included) that later writes do not
+    /// touch, before the caller overwrites them wholesale, and returns where it went. Nothing,
+    /// with the reason in `why`, when the store keeps nothing on disk (then there is nothing
+    /// on disk to lose either) or the copy failed. Main thread; as costly as writing the whole
+    /// store once.
+    virtual std::optional<std::filesystem::path> SaveCopy(std::string_view label, std::string& why);
 
 protected:
     PrefsStore() = default;

@@ -372,16 +372,20 @@ void SqlitePrefsStore::Close() {
     clearAll_ = false;
 }
 
-bool SqlitePrefsStore::MoveAside() {
-    namespace fs = std::filesystem;
-    const std::string base = file_.string() + ".damaged-" +
+std::string SqlitePrefsStore::FreeSideName(std::string_view label) const {
+    const std::string base = file_.string() + "." + std::string(label) + "-" +
                              Timestamp(clock_ ? clock_() : std::chrono::system_clock::now());
     auto taken = [](const std::string& p) {
         return PathTaken(p) || PathTaken(p + "-wal") || PathTaken(p + "-shm");
     };
     std::string target = base;
     for (int n = 1; taken(target); ++n) target = base + "-" + std::to_string(n);
+    return target;
+}
 
+bool SqlitePrefsStore::MoveAside() {
+    namespace fs = std::filesystem;
+    const std::string target = FreeSideName("damaged");
     std::error_code ec;
     fs::rename(file_, target, ec);
     if (ec) {
@@ -402,6 +406,33 @@ bool SqlitePrefsStore::MoveAside() {
         }
     }
     return true;
+}
+
+std::optional<std::filesystem::path> SqlitePrefsStore::SaveCopy(std::string_view label,
+                                                                std::string& why) {
+    if (!db_) {
+        why = "no database is in use this session, so " + file_.string() + " stays as it is";
+        return std::nullopt;
+    }
+    // The copy is of what the game holds now, so what is still pending goes in first. A flush
+    // that fails (and logs) still leaves the file's own state worth copying.
+    Flush();
+    const std::string target = FreeSideName(label);
+    Statement vacuum(db_, "VACUUM INTO ?1");
+    int rc = vacuum.rc;
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text64(vacuum.stmt, 1, target.data(), target.size(), SQLITE_STATIC,
+                            SQLITE_UTF8);
+        rc = sqlite3_step(vacuum.stmt);
+    }
+    if (rc != SQLITE_DONE) {
+        why = "cannot write " + target + ": " + ErrorText(db_, rc);
+        // The name was free a moment ago: anything there now is the copy's unfinished start.
+        std::error_code ec;
+        std::filesystem::remove(target, ec);
+        return std::nullopt;
+    }
+    return std::filesystem::path(target);
 }
 
 void SqlitePrefsStore::MarkDirty(std::string_view name) {

@@ -36,7 +36,9 @@ namespace engine {
 /// -shm files, and a numeric suffix rather than overwriting anything), and the store
 /// starts empty at the original path. A row whose value does not fit its type is skipped
 /// and left on disk until that name is written again. When no database can be used at all
-/// the store logs it and keeps entries in memory only for the session.
+/// the store logs it and keeps entries in memory only for the session. `SaveCopy(label)`
+/// writes a consistent copy of the database, named the same way:
+/// `<file>.<label>-YYYYMMDD-HHMMSS`.
 ///
 /// Threading: main thread only. Cost: reads are a hash lookup; a flush is one SQLite
 /// transaction (one fsync) with one reused prepared statement per changed name.
@@ -67,6 +69,10 @@ public:
     void DeleteKey(std::string_view name) override;
     void DeleteAll() override;
     void Flush() override;
+    /// Flushes, then writes the database to a new file next to it (SQLite's VACUUM INTO, a
+    /// consistent snapshot). Nothing when no database is in use.
+    std::optional<std::filesystem::path> SaveCopy(std::string_view label,
+                                                  std::string& why) override;
 
     /// The database file this store was opened for.
     const std::filesystem::path& File() const { return file_; }
@@ -86,6 +92,9 @@ private:
     bool Prepare(std::string& why);
     void Close();
     bool MoveAside();
+    /// `<file>.<label>-YYYYMMDD-HHMMSS`, with a `-N` suffix when that name (or its -wal or
+    /// -shm file) is taken.
+    std::string FreeSideName(std::string_view label) const;
     void MarkDirty(std::string_view name);
     bool WriteChanges(std::string& why);
 

@@ -7,8 +7,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/log/Log.h"
+
+#if defined(POPFILL_SANITIZED)
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 namespace engine {
 namespace {
@@ -33,6 +39,30 @@ void SetContextAttributes() {
     // the same with every video driver (a multisampled window surface does not).
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+}
+
+// Sanitizer builds only. SDL loads the GL driver for the context and unloads it when video
+// shuts down (SDL_Quit). The driver holds a few blocks for its whole life through its own
+// globals; once it is unmapped, the exit-time leak check finds them with no owner and no frame
+// it can name, and fails every windowed run. Keeping the libraries loaded now (the driver
+// among them) mapped until exit leaves those blocks reachable; a leak of the game's own code
+// is still found, and a real one inside the driver now names the driver's frames.
+void KeepGlDriverMapped() {
+#if defined(POPFILL_SANITIZED)
+    std::vector<std::string> loaded;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* out) {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+                static_cast<std::vector<std::string>*>(out)->emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &loaded);
+    for (const std::string& name : loaded) {
+        // RTLD_NOLOAD: only marks what is already there; the extra reference is dropped at once.
+        if (void* handle = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+            dlclose(handle);
+    }
+#endif
 }
 
 std::string GlString(GLenum name) {
@@ -82,6 +112,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
         error = "window (" + w->driver_ + " video driver): " + lastError;
         return nullptr;
     }
+    KeepGlDriverMapped();
     if (epoxy_gl_version() < 33) {
         error = "window: the OpenGL context is version " + std::to_string(epoxy_gl_version()) +
                 ", 3.3 or later is needed (" + GlString(GL_RENDERER) + ")";

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 
 #include "engine/log/Log.h"
 #include "engine/prefs/PlayerPrefs.h"
@@ -157,6 +158,30 @@ std::string FloatText(float value) {
     return text;
 }
 
+std::set<std::string, std::less<>>& ReportedChecks() {
+    static std::set<std::string, std::less<>> reported;
+    return reported;
+}
+
+// Whether anything of `key` is stored: a read that gives the default then is a failed check,
+// not an entry that was never written.
+bool AnyPartStored(std::string_view key) {
+    return PlayerPrefs::HasKey(key) || PlayerPrefs::HasKey(CheckName(key)) ||
+           PlayerPrefs::HasKey(UsedKeyName(key));
+}
+
+// One line per key and process, with the name only: values and check texts stay out of the
+// log. Without keys or a digest every check fails through no fault of the entry: no line.
+void ReportFailedCheck(std::string_view key) {
+    if (EncryptedPlayerPrefs::keys.empty() || !Md5Algorithm()) return;
+    auto& reported = ReportedChecks();
+    if (reported.find(key) != reported.end() || !AnyPartStored(key)) return;
+    reported.emplace(key);
+    engine::Log("store: '" + engine::detail::LogName(key) +
+                "' fails its check (changed outside the game, or saved under other keys); "
+                "its default is used");
+}
+
 // Writes need the key set and a working digest; without them a write would leave an entry
 // that can never be read back, so it is refused instead.
 bool CanWrite(std::string_view key) {
@@ -246,18 +271,28 @@ void EncryptedPlayerPrefs::SetString(std::string_view key, std::string_view valu
 
 int EncryptedPlayerPrefs::GetInt(std::string_view key, int defaultValue) {
     const int value = PlayerPrefs::GetInt(key);
-    return CheckEncryption(key, "int", IntText(value)) ? value : defaultValue;
+    if (CheckEncryption(key, "int", IntText(value))) return value;
+    ReportFailedCheck(key);
+    return defaultValue;
 }
 
 float EncryptedPlayerPrefs::GetFloat(std::string_view key, float defaultValue) {
     const float value = PlayerPrefs::GetFloat(key);
-    return CheckEncryption(key, "float", FloatText(value)) ? value : defaultValue;
+    if (CheckEncryption(key, "float", FloatText(value))) return value;
+    ReportFailedCheck(key);
+    return defaultValue;
 }
 
 std::string EncryptedPlayerPrefs::GetString(std::string_view key, std::string_view defaultValue) {
     std::string value = PlayerPrefs::GetString(key);
     if (CheckEncryption(key, "string", value)) return value;
+    ReportFailedCheck(key);
     return std::string(defaultValue);
+}
+
+EncryptedPlayerPrefs::Check EncryptedPlayerPrefs::VerifyInt(std::string_view key) {
+    if (CheckEncryption(key, "int", IntText(PlayerPrefs::GetInt(key)))) return Check::passed;
+    return AnyPartStored(key) ? Check::failed : Check::missing;
 }
 
 bool EncryptedPlayerPrefs::HasKey(std::string_view key) {
@@ -287,6 +322,21 @@ void EncryptedPlayerPrefs::WriteFirstRunDefaults() {
     SetInt("skin_0", 1);
     // A plain flag with no companions.
     PlayerPrefs::SetInt("enemy", 1);
+}
+
+void EncryptedPlayerPrefs::KeepCopyBeforeReset() {
+    std::string why;
+    const auto copy = PlayerPrefs::SaveCopy("reset", why);
+    std::string line = "store: starting over with the first-run defaults; ";
+    if (copy)
+        line += "the progress that failed its check is kept as " + copy->string();
+    else
+        line += "no copy of the progress that failed its check was kept (" + why + ")";
+    engine::Log(line);
+}
+
+void EncryptedPlayerPrefs::ForgetReportedChecks() {
+    ReportedChecks().clear();
 }
 
 }  // namespace game

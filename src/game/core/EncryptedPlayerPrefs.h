@@ -17,9 +17,17 @@ int StoreKeyIndex(int count);
 /// private key, the chosen store key and the value text) and K + "_used_key" (the index of
 /// that store key). A verified read returns the stored value only when the check still
 /// matches, and the caller's default otherwise. Nothing is cached: every read asks the
-/// store and computes one digest. Main thread only.
+/// store and computes one digest. A read of an entry that is there but fails its check logs
+/// one line naming the key (never its value), once per key in a process. Main thread only.
 class EncryptedPlayerPrefs {
 public:
+    /// How a verified read of an entry goes.
+    enum class Check {
+        passed,
+        missing,  // nothing of the entry is stored: it was never written
+        failed,   // the value or a companion is there, but the check does not match
+    };
+
     /// The store keys, in their fixed order; empty until `InstallKeys`. Until then every
     /// verified read gives its default and every write is refused (and logged).
     static std::vector<std::string> keys;
@@ -52,6 +60,9 @@ public:
     static std::string GetString(std::string_view key) { return GetString(key, ""); }
     static std::string GetString(std::string_view key, std::string_view defaultValue);
 
+    /// How `GetInt(key)` would go, without logging.
+    static Check VerifyInt(std::string_view key);
+
     /// Whether the value entry `key` exists; its companions are not looked at.
     static bool HasKey(std::string_view key);
     /// Removes `key` and both of its companions.
@@ -60,6 +71,13 @@ public:
     /// The first-run entries, in their fixed order: progress, settings, skins, and the plain
     /// "enemy" flag last.
     static void WriteFirstRunDefaults();
+    /// Before progress that fails its checks is written over with the first-run defaults: has
+    /// the store keep a copy of itself (`prefs.sqlite3.reset-YYYYMMDD-HHMMSS`) and logs where,
+    /// or why there is none.
+    static void KeepCopyBeforeReset();
+
+    /// Forgets which failed checks were logged, so each is logged once more (tests).
+    static void ForgetReportedChecks();
 
 private:
     static const std::string& PrivateKey();

@@ -45,7 +45,12 @@ void GameManager::Awake() {
     currentLevel = EncryptedPlayerPrefs::GetInt("level");
     if (ui) ui->ArrangeColors(currentLevel);
     // The level read above stays in use for this load, so a first start plays level 0.
-    if (EncryptedPlayerPrefs::GetInt("game_count") == 0) EncryptedPlayerPrefs::WriteFirstRunDefaults();
+    if (EncryptedPlayerPrefs::GetInt("game_count") == 0) {
+        // Only a true first run has no "game_count" at all; otherwise this writes over progress.
+        if (EncryptedPlayerPrefs::VerifyInt("game_count") == EncryptedPlayerPrefs::Check::failed)
+            EncryptedPlayerPrefs::KeepCopyBeforeReset();
+        EncryptedPlayerPrefs::WriteFirstRunDefaults();
+    }
 }
 
 void GameManager::OnEnable() { EventManager::StateEvent.Subscribe<&GameManager::UpdateState>(this); }

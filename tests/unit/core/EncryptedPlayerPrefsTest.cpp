@@ -44,6 +44,7 @@ protected:
     void SetUp() override {
         EncryptedPlayerPrefs::SetKeySource({});
         EncryptedPlayerPrefs::InstallKeys();
+        EncryptedPlayerPrefs::ForgetReportedChecks();
         PlayerPrefs::Install(&store);
     }
     void TearDown() override {
@@ -151,6 +152,47 @@ TEST_F(EncryptedPlayerPrefsTest, AnEntryChangedOutsideTheGameReadsAsTheDefault) 
         EXPECT_EQ(EncryptedPlayerPrefs::GetInt("level", 7), 7);
         EXPECT_TRUE(EncryptedPlayerPrefs::HasKey("level")) << "a failed read repairs nothing";
     }
+}
+
+TEST_F(EncryptedPlayerPrefsTest, AFailedCheckIsLoggedOncePerKeyByNameOnly) {
+    using Check = EncryptedPlayerPrefs::Check;
+    EncryptedPlayerPrefs::SetInt("level", 12345);
+    EncryptedPlayerPrefs::SetString("sound", "on");
+    EncryptedPlayerPrefs::SetInt("coin", 250);
+    store.SetInt("level", 54321);
+    store.SetString("sound_encryption_check", std::string(32, 'a'));
+    store.DeleteKey("coin");  // only its companions are left
+    const std::string levelCheck = store.GetString("level_encryption_check");
+
+    LogCapture log;
+    EXPECT_EQ(EncryptedPlayerPrefs::VerifyInt("level"), Check::failed);
+    EXPECT_EQ(EncryptedPlayerPrefs::VerifyInt("coin"), Check::failed);
+    EXPECT_EQ(EncryptedPlayerPrefs::VerifyInt("game_count"), Check::missing);
+    EXPECT_TRUE(log.lines.empty()) << "VerifyInt is quiet";
+
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(EncryptedPlayerPrefs::GetInt("level", 7), 7);
+        EXPECT_EQ(EncryptedPlayerPrefs::GetString("sound"), "");
+        EXPECT_EQ(EncryptedPlayerPrefs::GetInt("coin"), 0);
+        EXPECT_EQ(EncryptedPlayerPrefs::GetFloat("percent", 1.0f), 1.0f);  // never written
+        EXPECT_EQ(EncryptedPlayerPrefs::GetInt("game_count"), 0);          // never written
+    }
+    ASSERT_EQ(log.lines.size(), 3u) << testing::PrintToString(log.lines);
+    for (const char* key : {"'level'", "'sound'", "'coin'"})
+        EXPECT_TRUE(log.Find({key, "fails its check"})) << key;
+    const StoreKeySet& secrets = StoreKeys::Default();
+    for (const std::string& line : log.lines) {
+        for (const std::string& secret : {std::string("12345"), std::string("54321"),
+                                          std::string("250"), levelCheck, secrets.privateKey})
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+        for (const std::string& key : secrets.keys) EXPECT_EQ(line.find(key), std::string::npos);
+    }
+
+    // A good read logs nothing, and a repaired entry passes again.
+    EncryptedPlayerPrefs::SetInt("level", 4);
+    EXPECT_EQ(EncryptedPlayerPrefs::VerifyInt("level"), Check::passed);
+    EXPECT_EQ(EncryptedPlayerPrefs::GetInt("level"), 4);
+    EXPECT_EQ(log.lines.size(), 3u);
 }
 
 TEST_F(EncryptedPlayerPrefsTest, AMissingKeyIndexMeansIndexZero) {

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "engine/input/Replay.h"
 
@@ -192,6 +195,32 @@ TEST(ReplayTest, LoadReplayReadsAFileAndNamesItInErrors) {
     EXPECT_THAT(error, HasSubstr("no such file"));
     EXPECT_FALSE(LoadReplay(dir, error));
     EXPECT_THAT(error, HasSubstr("folder"));
+}
+
+TEST(ReplayTest, ASourceWithoutASizeStopsAtTheCapWhileReading) {
+    // A pipe has no size to look at first. It carries a little more than the cap, all of it
+    // blanks: read to its end, that would be a JSON syntax error rather than a size error.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::thread writer([fd = fds[1]] {
+        // The reader stops early and closes its end: a write then fails with EPIPE instead
+        // of raising SIGPIPE in this thread.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        const std::string chunk(1 << 20, ' ');
+        for (int i = 0; i < 66; ++i)
+            if (::write(fd, chunk.data(), chunk.size()) < 0) break;
+        ::close(fd);
+    });
+    const std::string path = "/dev/fd/" + std::to_string(fds[0]);
+    std::string error;
+    EXPECT_FALSE(LoadReplay(path, error));
+    EXPECT_THAT(error, StartsWith(path + ": "));
+    EXPECT_THAT(error, HasSubstr("too large"));
+    ::close(fds[0]);
+    writer.join();
 }
 
 }  // namespace

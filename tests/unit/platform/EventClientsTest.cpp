@@ -184,6 +184,29 @@ TEST(JsonlClientsTest, AnUnwritableFolderIsLoggedOnceAndTheGameGoesOn) {
     EXPECT_THAT(log.lines, testing::Contains(HasSubstr((notAFolder / "analytics.jsonl").string())));
 }
 
+TEST(JsonlClientsTest, AFullDiskIsLoggedOnceUntilAWriteSucceedsAgain) {
+    // /dev/full opens like any file and fails every write with "no space left on device".
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    TempDir dir;
+    const fs::path file = dir.path() / "analytics.jsonl";
+    fs::create_symlink("/dev/full", file);
+    LogCapture log;
+    JsonlAnalyticsClient analytics(dir.path());
+    for (int i = 0; i < 3; ++i) analytics.SendProgressionEvent(ProgressionStatus::start, "Level ", i);
+    EXPECT_EQ(log.CountWith("analytics: "), 1) << testing::PrintToString(log.lines);
+    EXPECT_EQ(log.CountWith("analytics: cannot write to " + file.string()), 1);
+
+    // Space again: the next event is written, and that is said once.
+    fs::remove(file);
+    analytics.SendProgressionEvent(ProgressionStatus::complete, "Level ", 3);
+    analytics.SendProgressionEvent(ProgressionStatus::start, "Level ", 4);
+    EXPECT_EQ(log.CountWith("analytics: writing to " + file.string() + " again"), 1);
+    EXPECT_EQ(log.CountWith("analytics: "), 2) << testing::PrintToString(log.lines);
+    const auto lines = ParseLines(file);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["score"], 3);
+}
+
 TEST(JsonlAttributionTest, WritesTheEventWithItsValuesInInsertionOrder) {
     TempDir dir;
     JsonlAttributionClient attribution(dir.path());

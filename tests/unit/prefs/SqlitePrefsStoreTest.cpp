@@ -296,6 +296,51 @@ TEST_F(SqlitePrefsStoreTest, MovingAsideTakesTheJournalFilesAndNeverOverwrites) 
                                                    base + "-1-wal", base + "-1-shm"));
 }
 
+TEST_F(SqlitePrefsStoreTest, ACopyIsAConsistentSnapshotUnderAFreeName) {
+    const auto fixed = [] {
+        return std::chrono::system_clock::time_point(std::chrono::hours(500000));
+    };
+    const std::regex copyName(R"(prefs\.sqlite3\.reset-\d{8}-\d{6})");
+    SqlitePrefsStore store(file, fixed);
+    store.SetInt("level", 7);
+    store.SetString("sound", "on");
+    store.Flush();
+    store.SetInt("coin", 250);  // still pending: the copy holds it too
+    std::string why;
+    const auto first = store.SaveCopy("reset", why);
+    ASSERT_TRUE(first) << why;
+    EXPECT_TRUE(std::regex_match(first->filename().string(), copyName)) << *first;
+    EXPECT_EQ(first->parent_path(), file.parent_path());
+    {
+        RawDb copy(*first);
+        EXPECT_EQ(copy.Value("PRAGMA integrity_check"), "ok");
+        EXPECT_THAT(copy.Rows("SELECT name, type, value FROM prefs ORDER BY name"),
+                    ElementsAre(ElementsAre("coin", "int", "250"), ElementsAre("level", "int", "7"),
+                                ElementsAre("sound", "string", "on")));
+    }
+
+    // Later writes leave the copy alone; copies in the same second never overwrite anything.
+    store.SetInt("level", 0);
+    store.Flush();
+    WriteFile(first->string() + "-2", "someone else's file");
+    const auto second = store.SaveCopy("reset", why);
+    const auto third = store.SaveCopy("reset", why);
+    ASSERT_TRUE(second && third) << why;
+    EXPECT_EQ(second->string(), first->string() + "-1");
+    EXPECT_EQ(third->string(), first->string() + "-3");
+    EXPECT_EQ(ReadFile(first->string() + "-2"), "someone else's file");
+    EXPECT_EQ(RawDb(*first).Value("SELECT value FROM prefs WHERE name = 'level'"), "7");
+    EXPECT_EQ(RawDb(*third).Value("SELECT value FROM prefs WHERE name = 'level'"), "0");
+    EXPECT_EQ(store.GetInt("level", -1), 0);
+
+    // Without a database there is nothing on disk to copy, or to lose.
+    WriteFile(dir / "not-a-folder", "x");
+    LogCapture log;
+    SqlitePrefsStore memoryOnly(dir / "not-a-folder" / "prefs.sqlite3");
+    EXPECT_FALSE(memoryOnly.SaveCopy("reset", why));
+    EXPECT_THAT(why, ::testing::HasSubstr("no database"));
+}
+
 TEST_F(SqlitePrefsStoreTest, ALockedFileIsNotTakenForDamaged) {
     {
         RawDb raw(file);  // a healthy file in rollback-journal mode, locked by someone else
