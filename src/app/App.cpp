@@ -160,8 +160,7 @@ struct Session {
         engine.AddSystem(*render);
         engine.AddSystem(storeSystem);
 
-        game::SceneData data{assets, options.level};
-        engine.RegisterScene(0, [data](engine::Scene& s) { game::BuildMainScene(s, data); });
+        engine.RegisterScene(0, game::MainSceneBuilder({assets, options.level}));
         try {
             engine.LoadSceneNow(0);
         } catch (const std::exception& e) {

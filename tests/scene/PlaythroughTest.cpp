@@ -1,6 +1,7 @@
 // The real binary played from a replay, as a newcomer would: start a level with enemies of
 // one kind, hold on the middle until an enemy touches the growing shape, take the rewarded
-// continue on the fail screen, close the ad, and play on.
+// continue on the fail screen, close the ad, and play on; and where the game goes on from a
+// level given on the command line.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -84,6 +85,47 @@ TEST_F(PlaythroughTest, EachKindCanBeLostToAndContinuedFrom) {
             }
         }
         EXPECT_EQ(field, c.enemies) << where;
+    }
+}
+
+TEST_F(PlaythroughTest, TheCommandLineLevelIsOnlyWhereTheGameStarts) {
+    // x and y as in kReplay. The middle of the screen is on the picture; NEXT is at the bottom.
+    struct Case {
+        const char* what;
+        int levelNumber;  // as --level takes it: 1 is the first level
+        const char* replay;
+        std::vector<int> starts;  // the level (counted from 0) of every start reported
+    };
+    const Case cases[] = {
+        {"N in the menu", 5,
+         R"({"events": [{"t": 0.3, "type": "key", "key": "N"},
+            {"t": 1.0, "type": "down", "x": 0.5, "y": 0.5}, {"t": 1.1, "type": "up", "x": 0.5, "y": 0.5}]})",
+         {5}},
+        {"a win, then NEXT", 1,
+         R"({"events": [{"t": 0.3, "type": "down", "x": 0.5, "y": 0.5}, {"t": 0.4, "type": "up", "x": 0.5, "y": 0.5},
+            {"t": 0.6, "type": "down", "x": 0.5, "y": 0.5}, {"t": 9.0, "type": "up", "x": 0.5, "y": 0.5},
+            {"t": 10.0, "type": "down", "x": 0.5, "y": 0.2}, {"t": 10.1, "type": "up", "x": 0.5, "y": 0.2},
+            {"t": 11.0, "type": "down", "x": 0.5, "y": 0.5}, {"t": 11.1, "type": "up", "x": 0.5, "y": 0.5}]})",
+         {0, 1}},
+        // R after the loss resumes the level and then reloads it.
+        {"a loss, then R", 5,
+         R"({"events": [{"t": 0.5, "type": "down", "x": 0.5, "y": 0.5}, {"t": 0.6, "type": "up", "x": 0.5, "y": 0.5},
+            {"t": 1.0, "type": "down", "x": 0.5, "y": 0.5}, {"t": 14.0, "type": "up", "x": 0.5, "y": 0.5},
+            {"t": 15.0, "type": "key", "key": "R"},
+            {"t": 16.0, "type": "down", "x": 0.5, "y": 0.5}, {"t": 16.1, "type": "up", "x": 0.5, "y": 0.5}]})",
+         {4, 4, 4}},
+    };
+    for (const Case& c : cases) {
+        const fs::path data = dir / c.what;
+        std::ofstream(dir / "level.json") << c.replay;
+        const std::string cmd = std::string(POPFILL_BINARY) + " --headless --frames 900 --seed 5 --ads off" +
+                                " --data-dir '" + data.string() + "' --level " + std::to_string(c.levelNumber) +
+                                " --replay " + (dir / "level.json").string() + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << c.what;
+        std::vector<int> starts;
+        for (const auto& e : JsonLines(data / "analytics.jsonl"))
+            if (e["kind"] == "progression" && e["status"] == "start") starts.push_back(e["score"].get<int>());
+        EXPECT_EQ(starts, c.starts) << c.what << " after --level " << c.levelNumber;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "engine/ui/Slider.h"
 #include "game/core/EncryptedPlayerPrefs.h"
 #include "game/core/EventManager.h"
+#include "game/core/LevelRange.h"
 #include "game/enemies/EnemyFireScript.h"
 #include "game/enemies/EnemyMovement.h"
 #include "game/enemies/EnemyTirtilScript.h"
@@ -42,7 +43,10 @@ bool GameManager::SoundOn() { return EncryptedPlayerPrefs::GetString("sound") ==
 void GameManager::Awake() {
     instance = this;
     EncryptedPlayerPrefs::InstallKeys();
-    currentLevel = EncryptedPlayerPrefs::GetInt("level");
+    // A level stored by an older build may lie outside the range; it is played from its edge.
+    currentLevel = ClampLevel(EncryptedPlayerPrefs::GetInt("level"));
+    // A level chosen from outside (--level) replaces the stored one here, before the theme.
+    if (openEnteredLevel) currentLevel = ClampLevel(enterLevelHere);
     if (ui) ui->ArrangeColors(currentLevel);
     // The level read above stays in use for this load, so a first start plays level 0.
     if (EncryptedPlayerPrefs::GetInt("game_count") == 0) {
@@ -51,6 +55,9 @@ void GameManager::Awake() {
             EncryptedPlayerPrefs::KeepCopyBeforeReset();
         EncryptedPlayerPrefs::WriteFirstRunDefaults();
     }
+    // Stored after the first-run defaults (which write level 0), so that every later load
+    // goes on from the chosen level as if the player had reached it.
+    if (openEnteredLevel) EncryptedPlayerPrefs::SetInt("level", currentLevel);
 }
 
 void GameManager::OnEnable() { EventManager::StateEvent.Subscribe<&GameManager::UpdateState>(this); }
@@ -67,7 +74,6 @@ void GameManager::Start() {
     instance = this;
     levelCurrentCubeCounter = 0;
     levelCleanerAnim = gameObject().GetComponent<engine::Animator>();
-    if (openEnteredLevel) currentLevel = enterLevelHere;
     GetNextLevel();
 }
 
@@ -80,6 +86,21 @@ void GameManager::Update() {
         }
     }
     if (engine::Input::GetKeyDown(engine::Key::R)) Resume();
+}
+
+std::span<const float> GameManager::RemovalThresholds(int slots) {
+    static constexpr float one[] = {0.6f};
+    static constexpr float two[] = {0.4f, 0.7f};
+    static constexpr float many[] = {0.25f, 0.55f, 0.8f};
+    if (slots == 1) return one;
+    if (slots == 2) return two;
+    if (slots >= 3) return many;
+    return {};
+}
+
+int GameManager::LevelSlotCount() const {
+    const int count = pictureCount();
+    return SlotCount(currentLevel < count && currentLevel >= 0 ? currentLevel : tempNewLevel);
 }
 
 int GameManager::SlotCount(int pictureIndex) const {
@@ -239,21 +260,10 @@ void GameManager::WinCondition() {
     const int count = pictureCount();
     tempLevel = currentLevel < count && currentLevel >= 0 ? currentLevel : tempNewLevel;
     if (EventManager::ins == nullptr || EventManager::ins->currentState != GameState::game) return;
-    const int n = SlotCount(tempLevel);
-    struct Row {
-        float threshold;
-        int slot;
-        bool tapToFill;
-    };
-    static constexpr Row one[] = {{0.6f, 0, true}};
-    static constexpr Row two[] = {{0.4f, 0, false}, {0.7f, 1, true}};
-    static constexpr Row many[] = {{0.25f, 0, false}, {0.55f, 1, false}, {0.8f, 2, true}};
-    std::span<const Row> rows;
-    if (n == 1) rows = one;
-    if (n == 2) rows = two;
-    if (n >= 3) rows = many;
-    for (const Row& row : rows)
-        if (screenFillRatio >= row.threshold) RemoveSlot(row.slot, row.tapToFill);
+    // Threshold k removes slot k; the last one also shows the tap-to-fill hint.
+    const std::span<const float> thresholds = RemovalThresholds(SlotCount(tempLevel));
+    for (std::size_t k = 0; k < thresholds.size(); ++k)
+        if (screenFillRatio >= thresholds[k]) RemoveSlot(static_cast<int>(k), k + 1 == thresholds.size());
     if (screenFillRatio >= 0.99f) FinishLevel();
 }
 

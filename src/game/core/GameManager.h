@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/anim/Animator.h"
@@ -82,6 +83,11 @@ public:
 
     /// Number of level pictures; the picture index of a level wraps modulo this.
     int pictureCount() const { return static_cast<int>(levelImages.size()); }
+    /// Enemy slots of the level being played (after GetNextLevel, which can add slots).
+    int LevelSlotCount() const;
+    /// The fill ratios at which a release removes enemy slot 0, 1, ... of a level with `slots`
+    /// slots: none for 0; slots past the third are never removed.
+    static std::span<const float> RemovalThresholds(int slots);
 
     void Awake() override;
     void OnEnable() override;

@@ -32,6 +32,7 @@
 #include "game/core/EncryptedPlayerPrefs.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/LevelRange.h"
 #include "game/enemies/BounceTemplates.h"
 #include "game/enemies/CaterpillarTemplates.h"
 #include "game/enemies/FollowFireTemplates.h"
@@ -39,6 +40,7 @@
 #include "game/playfield/ColorReaderScript.h"
 #include "game/playfield/CubeMover.h"
 #include "game/playfield/InputController.h"
+#include "game/scene/Decor.h"
 #include "game/services/AdsController.h"
 #include "game/services/VibrationController.h"
 #include "game/ui/PraiseLabel.h"
@@ -336,7 +338,8 @@ void BuildMainScene(Scene& scene, const SceneData& data) {
     const std::filesystem::path& assets = data.assetsDir;
     std::vector<Picture> pictures = LoadPictures(assets / "pictures");
     const int pictureCount = static_cast<int>(pictures.size());
-    int level = data.level.value_or(StoredLevel());
+    // Clamped as the level flow clamps it, so the grid fits the picture it will show.
+    const int level = ClampLevel(data.level.value_or(StoredLevel()));
     const int pictureIndex = ((level % pictureCount) + pictureCount) % pictureCount;
     const int n = pictures[static_cast<std::size_t>(pictureIndex)].size;
     const float half = static_cast<float>(n) * 0.5f;
@@ -450,6 +453,8 @@ void BuildMainScene(Scene& scene, const SceneData& data) {
     auto& sweepBox = finisher.AddComponent<engine::BoxCollider>(Vec3{static_cast<float>(n) + 2, 3, 1.5f});
     sweepBox.SetIsTrigger(true);
     finisher.AddComponent<engine::Animator>(FinisherController(half));
+    // Between the backdrop and the field: the rays turn around the finished picture.
+    AddSunburst(scene, finished.transform(), static_cast<float>(n) * 3.2f, -1.1f);
 
     GameObject& resetter = scene.CreateObject("Level Resetter");
     resetter.SetActive(false);
@@ -520,7 +525,8 @@ void BuildMainScene(Scene& scene, const SceneData& data) {
     auto& levelText = ui.Label("Level Text", menu.transform(), "1", 130, {0, 0.86f}, {1, 0.935f}, dark);
     auto& levelTextMenu =
         ui.Label("Level Number", menu.transform(), "1", 44, {0.62f, 0.015f}, {0.96f, 0.085f}, dark);
-    ui.Label("Hint", menu.transform(), "PRESS AND HOLD TO FILL", 64, {0, 0.22f}, {1, 0.28f}, dark);
+    auto& hint = ui.Label("Hint", menu.transform(), "PRESS AND HOLD TO FILL", 64, {0, 0.22f}, {1, 0.28f}, dark);
+    AddPulse(hint.gameObject(), 0.04f, 1.6f);
 
     // Settings live in the lowest tenth, where touches never start the game.
     auto& settingsButton = ui.Button("Settings", menu.transform(), "SETTINGS", {0.04f, 0.015f}, {0.34f, 0.085f},
@@ -550,12 +556,15 @@ void BuildMainScene(Scene& scene, const SceneData& data) {
     auto& fillText = ui.Label("Fill Amount", game.transform(), "", 48, {0, 0.86f}, {1, 0.9f}, dark);
     auto& tapToFill = ui.Label("Tap To Fill", game.transform(), "TAP TO FILL!", 80, {0, 0.14f}, {1, 0.2f}, dark);
     tapToFill.gameObject().SetActive(false);
+    AddPulse(tapToFill.gameObject(), 0.08f, 0.8f);
+    // The pins' anchors span their width along the bar: the screens component keeps that
+    // width when it moves each pin onto its enemy threshold (the three-enemy ones here).
+    constexpr float kPinSpan = 0.03f;
     engine::ui::RectTransform* pins[3];
     for (int i = 0; i < 3; ++i) {
-        GameObject& pin = ui.Node("Pin " + std::to_string(i + 1), sliderObj.transform(),
-                                  {0.25f + 0.3f * static_cast<float>(i), 0}, {0.25f + 0.3f * static_cast<float>(i), 1},
-                                  {0, -8}, {0, 8});
-        pin.GetComponent<engine::ui::RectTransform>()->sizeDelta = {24, 16};
+        const float at = GameManager::RemovalThresholds(3)[static_cast<std::size_t>(i)];
+        GameObject& pin = ui.Node("Pin " + std::to_string(i + 1), sliderObj.transform(), {at, 0},
+                                  {at + kPinSpan, 1}, {0, -8}, {0, 8});
         pin.AddComponent<engine::ui::Image>().color = dark;
         pins[i] = pin.GetComponent<engine::ui::RectTransform>();
     }
@@ -567,6 +576,7 @@ void BuildMainScene(Scene& scene, const SceneData& data) {
     auto starController = StarController();
     for (int group = 0; group <= 5; ++group) {
         GameObject& g = ui.Node("Stars " + std::to_string(group), targets.transform(), {0, 0}, {1, 1});
+        AddBob(g, 6.0f, 2.4f);
         const int count = std::max(0, group - 1);
         for (int k = 0; k < std::min(count, 3); ++k) {
             float c = (static_cast<float>(k) + 0.5f) / static_cast<float>(std::min(count, 3));
@@ -596,21 +606,25 @@ void BuildMainScene(Scene& scene, const SceneData& data) {
                                      Color(1, 1, 1, 0.25f), 56);
     noThanksButton.gameObject().SetActive(false);
 
-    GameObject& debugPanel = ui.Node("Developer Panel", canvas, {0.08f, 0.4f}, {0.92f, 0.6f});
+    GameObject& debugPanel = ui.Node("Developer Panel", canvas, {0.08f, 0.37f}, {0.92f, 0.63f});
     debugPanel.AddComponent<engine::ui::Image>().color = Color(0.1f, 0.1f, 0.14f, 0.92f);
-    ui.Label("Developer Title", debugPanel.transform(), "DEVELOPER", 48, {0, 0.78f}, {1, 0.96f});
-    GameObject& fieldObj = ui.Node("Level Field", debugPanel.transform(), {0.06f, 0.42f}, {0.6f, 0.7f});
+    ui.Label("Developer Title", debugPanel.transform(), "DEVELOPER", 48, {0, 0.84f}, {1, 0.97f});
+    ui.Label("Level Field Caption", debugPanel.transform(), "LEVEL COUNTED FROM 0 (0 IS LEVEL 1)", 32,
+             {0.06f, 0.72f}, {0.94f, 0.82f});
+    GameObject& fieldObj = ui.Node("Level Field", debugPanel.transform(), {0.06f, 0.48f}, {0.6f, 0.7f});
     fieldObj.AddComponent<engine::ui::Image>().color = Color(1, 1, 1, 0.15f);
     auto& fieldText = ui.Label("Level Field Text", fieldObj.transform(), "", 56, {0, 0}, {1, 1});
     auto& inputField = fieldObj.AddComponent<engine::ui::InputField>();
     inputField.textComponent = fieldText;
     inputField.contentType = engine::ui::InputContentType::integerNumber;
     inputField.characterLimit = 6;
-    auto& setLevel = ui.Button("Set Level", debugPanel.transform(), "SET", {0.64f, 0.42f}, {0.94f, 0.7f},
+    auto& setLevel = ui.Button("Set Level", debugPanel.transform(), "SET", {0.64f, 0.48f}, {0.94f, 0.7f},
                                Color(0.3f, 0.6f, 0.9f), 48);
-    auto& yesEnemy = ui.Button("Enemies On", debugPanel.transform(), "ENEMIES ON", {0.06f, 0.08f}, {0.48f, 0.34f},
+    auto& levelMessage =
+        ui.Label("Level Message", debugPanel.transform(), "", 30, {0.06f, 0.37f}, {0.94f, 0.46f});
+    auto& yesEnemy = ui.Button("Enemies On", debugPanel.transform(), "ENEMIES ON", {0.06f, 0.06f}, {0.48f, 0.32f},
                                Color(0.3f, 0.7f, 0.4f), 40);
-    auto& noEnemy = ui.Button("Enemies Off", debugPanel.transform(), "ENEMIES OFF", {0.52f, 0.08f}, {0.94f, 0.34f},
+    auto& noEnemy = ui.Button("Enemies Off", debugPanel.transform(), "ENEMIES OFF", {0.52f, 0.06f}, {0.94f, 0.32f},
                               Color(0.8f, 0.3f, 0.3f), 40);
     debugPanel.SetActive(false);
     game.SetActive(false);
@@ -628,8 +642,6 @@ void BuildMainScene(Scene& scene, const SceneData& data) {
     auto& vibration = managers.AddComponent<VibrationController>();
     vibration.presetFolder = assets / "haptics";
     vibration.DemoItems = VibrationController::StandardPresets();
-    auto& ads = managers.AddComponent<AdsController>();
-    for (engine::AudioSource* s : {&popSound, &winSound, &failSound, &killSound}) ads.sounds.emplace_back(*s);
 
     auto& screens = managers.AddComponent<UserInterface>();
     screens.menu = menu;
@@ -644,6 +656,7 @@ void BuildMainScene(Scene& scene, const SceneData& data) {
     screens.pin3 = *pins[2];
     screens.debugPanelObj = debugPanel;
     screens.enteredLevelTextObj = fieldText.gameObject();
+    screens.enteredLevelMessage = levelMessage;
     screens.bottomGradent = bottomImage;
     screens.topGradient = topImage;
     screens.cam = camera;
@@ -661,6 +674,10 @@ void BuildMainScene(Scene& scene, const SceneData& data) {
     screens.sound = soundButton.gameObject();
     screens.vibration = vibrationButton.gameObject();
     screens.settingsButtonAnimator = settingsAnimator;
+    // After the screens: the ad controller's first-frame step sets the once-per-process flag
+    // that the screens' own first-frame step reads to start the analytics client.
+    auto& ads = managers.AddComponent<AdsController>();
+    for (engine::AudioSource* s : {&popSound, &winSound, &failSound, &killSound}) ads.sounds.emplace_back(*s);
 
     engine::Ref<UserInterface> screensRef = screens;
     engine::Ref<AdsController> adsRef = ads;
@@ -723,6 +740,15 @@ void BuildMainScene(Scene& scene, const SceneData& data) {
     // GameManager's creation step colours the theme through the screens, so the screens
     // component must exist first (it does: it was added above).
     (void)adsRef;
+}
+
+engine::SceneBuilder MainSceneBuilder(SceneData data) {
+    auto first = std::make_shared<SceneData>(std::move(data));
+    return [first](Scene& scene) {
+        SceneData now = *first;
+        first->level.reset();  // later loads follow the stored level
+        BuildMainScene(scene, now);
+    };
 }
 
 }  // namespace game

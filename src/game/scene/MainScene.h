@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
 
 namespace game {
@@ -10,7 +11,7 @@ namespace game {
 /// Where the scene builder finds its data.
 struct SceneData {
     std::filesystem::path assetsDir;
-    /// Start at this level instead of the stored one (--level N).
+    /// Start at this level instead of the stored one (--level N), counted from 0.
     std::optional<int> level;
 };
 
@@ -18,5 +19,10 @@ struct SceneData {
 /// level's picture, the screens, sounds and the game's components. Throws std::runtime_error
 /// naming the file when the level pictures cannot be read.
 void BuildMainScene(engine::Scene& scene, const SceneData& data);
+
+/// The builder of scene 0 as the game registers it: `data.level` goes to the first build only,
+/// which stores it, so that every later load (the next level, a restart after a loss, the
+/// developer keys) goes on from there instead of coming back to it.
+engine::SceneBuilder MainSceneBuilder(SceneData data);
 
 }  // namespace game

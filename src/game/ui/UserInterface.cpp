@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cstddef>
 #include <initializer_list>
+#include <iterator>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -18,6 +21,7 @@
 #include "game/core/EncryptedPlayerPrefs.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/LevelRange.h"
 #include "game/playfield/InputController.h"
 #include "game/services/AdsController.h"
 #include "game/services/AttributionEvents.h"
@@ -91,18 +95,27 @@ std::string DrawWord(std::vector<std::string>& pool, std::initializer_list<const
     return tempText;
 }
 
-// A decimal integer with optional surrounding blanks and sign; 0 for anything else
-// (including a number outside the 32-bit range).
-int ParseLevel(std::string_view text) {
+// A decimal integer with optional surrounding blanks and sign, when it is a level the game
+// keeps; nothing for any other text.
+std::optional<std::int32_t> ParseLevel(std::string_view text) {
     constexpr std::string_view kBlanks = " \t\r\n";
     const std::size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) return 0;
+    if (first == std::string_view::npos) return std::nullopt;
     text = text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
     if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
-    int value = 0;
+    std::int64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return 0;
-    return value;
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (value < kFirstLevel || value > kLastLevel) return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+// One step of the developer keys or a win, kept inside the level range.
+void StepLevel(int step) {
+    if (GameManager* gm = GameManager::instance) {
+        gm->currentLevel = ClampLevel(std::int64_t{gm->currentLevel} + step);
+        EncryptedPlayerPrefs::SetInt(kLevelKey, gm->currentLevel);
+    }
 }
 
 }  // namespace
@@ -125,6 +138,7 @@ void UserInterface::Start() {
     // Once per process: the ad controller sets the flag when it starts the ad client.
     if (!InitChecker::initFinished && Services::analytics != nullptr) Services::analytics->Start();
 
+    PlacePins();
     if (!pin1) return;
     const auto* image = pin1->gameObject().GetComponent<engine::ui::Image>();
     if (image == nullptr) {
@@ -140,20 +154,33 @@ void UserInterface::Start() {
     }
 }
 
+void UserInterface::PlacePins() {
+    const GameManager* gm = GameManager::instance;
+    if (gm == nullptr) return;
+    // A pin marks each fill ratio at which a release removes one of the level's enemies.
+    const std::span<const float> marks = GameManager::RemovalThresholds(gm->LevelSlotCount());
+    const engine::Ref<engine::ui::RectTransform>* pins[] = {&pin1, &pin2, &pin3};
+    for (std::size_t k = 0; k < std::size(pins); ++k) {
+        engine::ui::RectTransform* r = pins[k]->get();
+        if (r == nullptr) continue;
+        r->gameObject().SetActive(k < marks.size());
+        if (k >= marks.size()) continue;
+        // The anchors keep their span (the pin's width): the offsets set below centre the
+        // pin on anchorMin.x.
+        const float span = r->anchorMax.x - r->anchorMin.x;
+        r->anchorMin.x = marks[k];
+        r->anchorMax.x = marks[k] + span;
+    }
+}
+
 void UserInterface::Update() {
     if (engine::UiSystem::HasKeyboardFocus()) return;  // typing on the developer panel
     if (engine::Input::GetKeyDown(engine::Key::N)) {
-        if (GameManager* gm = GameManager::instance) {
-            gm->currentLevel += 1;
-            EncryptedPlayerPrefs::SetInt(kLevelKey, gm->currentLevel);
-        }
+        StepLevel(+1);
         Restart();
     }
     if (engine::Input::GetKeyDown(engine::Key::P)) {
-        if (GameManager* gm = GameManager::instance) {
-            gm->currentLevel -= 1;
-            EncryptedPlayerPrefs::SetInt(kLevelKey, gm->currentLevel);
-        }
+        StepLevel(-1);
         Restart();
     }
     if (engine::Input::GetKeyDown(engine::Key::R)) Restart();
@@ -199,10 +226,7 @@ void UserInterface::UpdateCanvas(GameState state) {
             SendProgression(engine::ProgressionStatus::complete, CurrentLevel());
             if (VibrationController::ins != nullptr)
                 VibrationController::ins->Pattern(kWinPattern, false);
-            if (GameManager* gm = GameManager::instance) {
-                gm->currentLevel += 1;
-                EncryptedPlayerPrefs::SetInt(kLevelKey, gm->currentLevel);
-            }
+            StepLevel(+1);
             SetShown(finishCam, true);
             SetShown(done, true);
             break;
@@ -332,15 +356,28 @@ void UserInterface::yesEnemyFunc() { engine::PlayerPrefs::SetInt(kEnemyKey, 1); 
 void UserInterface::noEnemyFunc() { engine::PlayerPrefs::SetInt(kEnemyKey, 0); }
 
 void UserInterface::enteredLevelFunc() {
-    int level = 0;
-    if (engine::GameObject* holder = enteredLevelTextObj.get()) {
-        if (const auto* label = holder->GetComponent<engine::ui::Text>())
-            level = ParseLevel(label->text);
-        else
-            engine::Log("ui: '" + holder->name + "' carries no text label; level 0 stored");
+    const auto say = [this](const std::string& message) {
+        if (engine::ui::Text* t = enteredLevelMessage.get()) t->text = message;
+    };
+    const engine::GameObject* holder = enteredLevelTextObj.get();
+    const auto* label = holder != nullptr ? holder->GetComponent<engine::ui::Text>() : nullptr;
+    if (label == nullptr) {
+        engine::Log("ui: the developer panel has no level text; nothing stored");
+        say("No level field; nothing stored");
+        return;
+    }
+    const std::optional<std::int32_t> level = ParseLevel(label->text);
+    if (!level) {
+        // The stored level stays as it was: a typo must not cost the progress.
+        engine::Log("ui: developer panel: '" + label->text + "' is not a level from " +
+                    std::to_string(kFirstLevel) + " to " + std::to_string(kLastLevel) + "; nothing stored");
+        say("Type a level from " + std::to_string(kFirstLevel) + " to " + std::to_string(kLastLevel));
+        return;
     }
     // Takes effect at the next scene load.
-    EncryptedPlayerPrefs::SetInt(kLevelKey, level);
+    EncryptedPlayerPrefs::SetInt(kLevelKey, *level);
+    say("Stored " + std::to_string(*level) + ": the next load plays level " +
+        std::to_string(*level + 1));
 }
 
 }  // namespace game

@@ -31,6 +31,8 @@ public:
     float width = 0;
     engine::Ref<engine::GameObject> debugPanelObj;
     engine::Ref<engine::GameObject> enteredLevelTextObj;  // carries a ui::Text
+    /// Says on the developer panel what became of the typed level.
+    engine::Ref<engine::ui::Text> enteredLevelMessage;
     engine::Ref<engine::ui::Image> bottomGradent, topGradient;
     engine::Ref<engine::Camera> cam;
     engine::MaterialPtr background, grid, selected;
@@ -71,6 +73,9 @@ public:
     void OnDestroy() override;
 
 private:
+    /// Puts the progress-bar pins at the level's enemy thresholds and hides the unused ones.
+    void PlacePins();
+
     bool settingsOpen = false;
     std::int32_t temp = 0;
     std::string tempText;

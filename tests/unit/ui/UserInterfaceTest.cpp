@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -22,6 +23,7 @@
 #include "game/core/EncryptedPlayerPrefs.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/LevelRange.h"
 #include "game/playfield/InputController.h"
 #include "game/services/AdsController.h"
 #include "game/services/InitChecker.h"
@@ -132,6 +134,7 @@ protected:
         ui.debugPanelObj = Child(s, "debugPanel", root);
         ui.enteredLevelTextObj = Child(s, "levelEntry", *ui.debugPanelObj);
         ui.enteredLevelTextObj->AddComponent<engine::ui::Text>();
+        ui.enteredLevelMessage = Child(s, "levelMessage", *ui.debugPanelObj).AddComponent<engine::ui::Text>();
         ui.bottomGradent = Child(s, "bottom", root).AddComponent<engine::ui::Image>();
         ui.topGradient = Child(s, "top", root).AddComponent<engine::ui::Image>();
         ui.cam = s.CreateObject("Camera").AddComponent<engine::Camera>();
@@ -345,33 +348,85 @@ TEST_F(UserInterfaceTest, DeveloperKeysNAndRInOneFrameAdvanceAndRestartTwice) {
     EXPECT_TRUE(UserInterface::ins->effectsGood.empty());
     EXPECT_EQ(UserInterface::ins->menuLevelText->text, "5");
     EXPECT_EQ(analytics.startCount, 1);  // once per process, not per load
-
-    // P at level 0 stores -1; the next load still finds a theme entry.
-    EncryptedPlayerPrefs::SetInt("level", 0);
-    GameManager::instance->currentLevel = 0;
-    keys.keysDown = {engine::Key::P};
-    engine::Input::SetFrame(keys);
-    eng.Frame(kDt);
-    engine::Input::SetFrame({});
-    EXPECT_EQ(StoredLevel(), -1);
-    EXPECT_EQ(engine::Color32::FromColor(background->GetColor("_BaseColor")),
-              ThemeColor(kThemeEntries - 1, 1));
 }
 
-TEST_F(UserInterfaceTest, DeveloperPanelStoresTheEnteredLevelAndTheEnemyFlag) {
+TEST_F(UserInterfaceTest, LevelStepsAndStoredLevelsStayInsideTheLevelRange) {
+    enum class Step { next, previous, win };
+    struct Row {
+        std::int32_t stored;
+        Step step;
+        std::int32_t played, after;
+    };
+    constexpr std::int32_t kTop = game::kLastLevel;
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    const Row rows[] = {
+        {5, Step::next, 5, 6},
+        {5, Step::previous, 5, 4},
+        {5, Step::win, 5, 6},
+        {0, Step::previous, 0, 0},
+        {kTop - 1, Step::win, kTop - 1, kTop},
+        {kTop, Step::next, kTop, kTop},
+        {kTop, Step::win, kTop, kTop},
+        // Stored by an older build outside the range: played from the nearest end.
+        {kMax, Step::next, kTop, kTop},
+        {kMax, Step::win, kTop, kTop},
+        {kMin, Step::previous, 0, 0},
+        {-1, Step::win, 0, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.stored) + " step " + std::to_string(static_cast<int>(row.step)));
+        EncryptedPlayerPrefs::SetInt("level", row.stored);
+        UserInterface& ui = Load();
+        EXPECT_EQ(GameManager::instance->currentLevel, row.played);
+        EXPECT_EQ(ui.menuLevelText->text, std::to_string(row.played + 1));
+        if (row.step == Step::win) {
+            Request(GameState::game);
+            Request(GameState::done);
+        } else {
+            engine::InputFrame keys;
+            keys.keysDown = {row.step == Step::next ? engine::Key::N : engine::Key::P};
+            engine::Input::SetFrame(keys);
+            eng.Frame(kDt);
+            engine::Input::SetFrame({});
+        }
+        EXPECT_EQ(StoredLevel(), row.after);
+    }
+}
+
+TEST_F(UserInterfaceTest, DeveloperPanelStoresALevelInRangeRefusesOtherTextAndWritesTheEnemyFlag) {
     UserInterface& ui = Load();
     auto* entry = ui.enteredLevelTextObj->GetComponent<engine::ui::Text>();
+    constexpr std::int32_t kBefore = 17;  // what a refused text leaves stored
+    const std::string refused = "Type a level from 0 to 999999";
     struct Row {
         const char* text;
-        int stored;
+        std::int32_t stored;
+        std::string message;
     };
-    for (const Row row : {Row{"12", 12}, Row{" 7 ", 7}, Row{"+4", 4}, Row{"abc", 0}, Row{"", 0},
-                          Row{"3x", 0}, Row{"99999999999", 0}}) {
+    const Row rows[] = {
+        {"12", 12, "Stored 12: the next load plays level 13"},
+        {" 7 ", 7, "Stored 7: the next load plays level 8"},
+        {"+4", 4, "Stored 4: the next load plays level 5"},
+        {"0", 0, "Stored 0: the next load plays level 1"},
+        {"999999", 999999, "Stored 999999: the next load plays level 1000000"},
+        {"abc", kBefore, refused},
+        {"", kBefore, refused},
+        {"3x", kBefore, refused},
+        {"-1", kBefore, refused},
+        {"1000000", kBefore, refused},
+        {"2147483647", kBefore, refused},
+        {"-2147483648", kBefore, refused},
+        {"99999999999", kBefore, refused},
+    };
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        EncryptedPlayerPrefs::SetInt("level", -100);
+        EncryptedPlayerPrefs::SetInt("level", kBefore);
+        ui.enteredLevelMessage->text.clear();
         entry->text = row.text;
         ui.enteredLevelFunc();
         EXPECT_EQ(StoredLevel(), row.stored);
+        EXPECT_EQ(ui.enteredLevelMessage->text, row.message) << "said on the panel itself";
     }
     ui.yesEnemyFunc();
     EXPECT_EQ(engine::PlayerPrefs::GetInt("enemy", -1), 1);
