@@ -204,6 +204,7 @@ struct Session {
         };
         const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
         FramePacer pacer;
+        const double refreshRate = window->refreshRate();
         for (std::int64_t frame = 0; !stopRequested;) {
             engine::WindowEvents ev =
                 window->focused() ? window->PollEvents(forward) : window->WaitEvents(100, forward);
@@ -227,6 +228,12 @@ struct Session {
             engine.Frame(dt);
             window->SwapBuffers();
             if (options.frames && ++frame >= *options.frames) break;
+            // One frame per refresh at most. A swap that waits for the display already keeps
+            // that pace; the margin keeps this sleep from ever making it miss a refresh.
+            const double period = (window->vsync() ? 0.95 : 1.0) / refreshRate;
+            const double sleep =
+                pacer.SleepAfterFrame(static_cast<double>(SDL_GetPerformanceCounter()) / frequency, period);
+            if (sleep >= 0.001) SDL_Delay(static_cast<Uint32>(sleep * 1000.0));
         }
     }
 };

@@ -28,4 +28,16 @@ FramePacer::Step FramePacer::Next(bool focused, double now) {
     return step;
 }
 
+double FramePacer::SleepAfterFrame(double now, double period) {
+    if (period <= 0) return 0;
+    if (due_ < 0) due_ = now;  // the first frame starts the rhythm
+    due_ += period;
+    if (due_ <= now) {
+        // The frame ran past its slot: the next one starts at once, on a new rhythm.
+        due_ = now;
+        return 0;
+    }
+    return due_ - now;
+}
+
 }  // namespace app

@@ -20,12 +20,18 @@ public:
     /// Called once per loop turn with whether the window has focus (and is not minimised)
     /// and the real clock in seconds.
     Step Next(bool focused, double nowSeconds);
+    /// Called after a frame was shown, with the real clock and the shortest time between two
+    /// frames (one refresh of the display): how long to sleep before the next loop turn, so a
+    /// swap that does not wait for the display never runs the loop flat out. Frames keep a
+    /// steady rhythm; a frame that ran past its slot is followed at once, on a new rhythm.
+    double SleepAfterFrame(double nowSeconds, double periodSeconds);
     bool paused() const { return paused_; }
 
 private:
     bool paused_ = false;
     bool started_ = false;
     double last_ = 0;
+    double due_ = -1;  // when the next frame may start; below 0 before the first
 };
 
 }  // namespace app

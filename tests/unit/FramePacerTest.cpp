@@ -37,4 +37,26 @@ TEST(FramePacerTest, BackgroundPauseStopsGameTimeAndSkipsTheTimeAway) {
     }
 }
 
+TEST(FramePacerTest, FramesKeepToOneRefreshWhenTheSwapDoesNotWait) {
+    struct Turn {
+        double now;    // the clock when the frame has been shown
+        double sleep;  // what the pacer asks for
+    };
+    const double period = 1.0 / 60.0;
+    const Turn turns[] = {
+        {1.000, period},                           // the first frame starts the rhythm
+        {1.000 + period + 0.002, period - 0.002},  // a quick frame waits for its slot
+        {1.000 + 2 * period + 0.010, period - 0.010},
+        {1.000 + 3 * period + 0.020, 0.0},         // a slow frame: the next one starts at once
+        {1.000 + 3 * period + 0.025, period - 0.005},  // and keeps the new rhythm
+    };
+    app::FramePacer pacer;
+    int i = 0;
+    for (const Turn& t : turns) {
+        EXPECT_NEAR(pacer.SleepAfterFrame(t.now, period), t.sleep, 1e-9) << "turn " << i;
+        ++i;
+    }
+    EXPECT_EQ(pacer.SleepAfterFrame(2.0, 0.0), 0.0);  // no period known: never sleeps
+}
+
 }  // namespace

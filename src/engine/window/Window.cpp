@@ -137,6 +137,14 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     return w;
 }
 
+double Window::refreshRate() const {
+    SDL_DisplayMode mode{};
+    const int display = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : 0;
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
+        return mode.refresh_rate;
+    return 60.0;
+}
+
 Window::~Window() {
     DeleteFences();
     if (context_ != nullptr) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));

@@ -116,6 +116,8 @@ public:
     bool fullscreen() const { return fullscreen_; }
     /// Whether swaps wait for the display.
     bool vsync() const { return vsync_; }
+    /// Refresh rate of the display the window is on, in Hz; 60 when SDL cannot tell.
+    double refreshRate() const;
     /// SDL's video driver ("x11", "wayland", "offscreen"...).
     const std::string& videoDriver() const { return driver_; }
     /// GL_RENDERER and GL_VERSION of the context, for logs.
