@@ -297,6 +297,10 @@ void GameManager::showLightnings() {
 
 void GameManager::Died() {
     if (!isDead) return;
+    // Only a level in play is lost. Once it is won the finisher's sweep pops the whole picture
+    // as the current shape, and a shot still in flight must not turn the win (whose level is
+    // already advanced and stored) into a loss.
+    if (EventManager::ins == nullptr || EventManager::ins->currentState != GameState::game) return;
     PlayIf(SoundOn(), fail);
     if (VibrationController::ins != nullptr) {
         VibrationController::ins->StopContinuous();
