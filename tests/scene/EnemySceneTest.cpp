@@ -420,9 +420,9 @@ TEST_F(EnemySceneTest, ARewardedContinueAfterARealDeathBringsEveryEnemyBack) {
     EXPECT_GT(gm().levelCurrentCubeCounter, before);
 }
 
-// On a loss only the enemies still on the field burst: one a threshold removed earlier left
-// no enemy at its spot to burst.
-TEST_F(EnemySceneTest, ALossBurstsOnlyWhereEnemiesStillWere) {
+// On a loss every enemy of the level bursts where it is, one a threshold removed earlier too
+// (where it was removed).
+TEST_F(EnemySceneTest, ALossBurstsAtEveryEnemyOfTheLevelBeatenOnesToo) {
     constexpr int kLevel = 3;  // two bouncers: slot 0 goes at 40 %
     Load(kLevel);
     Tap(SafeSpot());
@@ -442,10 +442,14 @@ TEST_F(EnemySceneTest, ALossBurstsOnlyWhereEnemiesStillWere) {
     ASSERT_EQ(state(), GameState::fail);
     EXPECT_TRUE(HitMarkerShown(*slot[1]));
     const auto effects = DeathEffects();
-    EXPECT_EQ(effects.size(), effectsBefore + 1) << "one burst, for the one enemy still on the field";
-    for (std::size_t i = effectsBefore; i < effects.size(); ++i)
-        EXPECT_GT((effects[i]->transform().position() - beaten).Length(), 1e-3f)
-            << "a burst where the beaten enemy once was: " << At(beaten);
+    ASSERT_EQ(effects.size(), effectsBefore + 2) << "one burst per enemy of the level";
+    // In slot order: the beaten enemy where it was removed, then the one that touched.
+    const engine::Vec3 at[] = {beaten, slot[1]->position()};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const engine::Vec3 b = effects[effectsBefore + i]->transform().position();
+        EXPECT_LT((b - at[i]).Length(), 1e-4f)
+            << "burst " << i << " at " << At(b) << ", enemy at " << At(at[i]);
+    }
 }
 
 // The winning release switches the turret off, but its last salvo flies on; the finisher then

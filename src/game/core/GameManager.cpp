@@ -317,9 +317,10 @@ void GameManager::Died() {
 
 void GameManager::UpdateState(GameState state) {
     if (state != GameState::fail) return;
+    // Every listed enemy bursts, one a threshold removed earlier too: the loss shows the
+    // whole set the player was up against.
     for (auto& e : enemies) {
-        // An enemy a threshold already removed has left the field: no burst where it was.
-        if (!e || !e->gameObject().activeInHierarchy()) continue;
+        if (!e) continue;  // emptied by ClearEnemyList
         if (enemyDeathEffect)
             engine::Instantiate(*enemyDeathEffect, e->position(), engine::Quat::Identity());
         e->gameObject().SetActive(false);
