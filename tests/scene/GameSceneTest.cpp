@@ -278,4 +278,33 @@ TEST_F(GameSceneTest, TapsQueuedBehindNextNeitherStartNorLoseTheNextLevel) {
     }
 }
 
+// A level's cubes are switched on during its first frame; a press in that very frame (a
+// replay can make one) pops cubes in the next frame's physics steps, before their Start.
+TEST_F(GameSceneTest, APressInALevelsFirstFramePopsCubesWhereTheyStand) {
+    EncryptedPlayerPrefs::SetInt("game_count", 1);
+    EncryptedPlayerPrefs::SetInt("level", 1);  // the sun: its bouncer starts in the middle
+    engine.LoadSceneNow(0);
+    std::vector<std::pair<engine::Ref<engine::Transform>, engine::Vec3>> rest;
+    engine::Transform& grid = GameManager::instance->levels->GetChild(0).GetChild(0);
+    for (int i = 0; i < grid.childCount(); ++i)
+        rest.emplace_back(grid.GetChild(i), grid.GetChild(i).position());
+
+    scripted.Down(0.5f, 0.2f);
+    Frames(1);
+    ASSERT_EQ(state(), GameState::game);
+    scripted.Up(0.5f, 0.2f);
+    Frames(5);
+    EXPECT_EQ(state(), GameState::game) << "lost without an enemy near the press";
+    int popped = 0;
+    for (const auto& [cube, at] : rest) {
+        ASSERT_TRUE(cube);
+        if (cube->position().y < at.y + 0.25f) continue;
+        ++popped;
+        EXPECT_NEAR(cube->position().x, at.x, 1e-4f);
+        EXPECT_NEAR(cube->position().z, at.z, 1e-4f);
+        EXPECT_NEAR(cube->position().y, at.y + 0.5f, 1e-4f);
+    }
+    EXPECT_GT(popped, 0) << "the press popped nothing";
+}
+
 }  // namespace

@@ -173,6 +173,27 @@ TEST_F(CubeMoverTest, CylinderPopsOnceAndAnEnemyKnocksASettledCubeDown) {
     EXPECT_TRUE(mover.isCurrent);
 }
 
+// A level's cubes come on during its first frame, and their Start waits for the next one; a
+// press in that first frame meets them in the next frame's physics steps, before that Start.
+TEST_F(CubeMoverTest, ACubeTouchedBeforeItsFirstFrameRisesFromItsOwnPlace) {
+    const Vec3 byCylinder{4, 0, -3}, bySweep{-6, 0, 5};
+    GameObject& popped = Cube(byCylinder);
+    GameObject& swept = Cube(bySweep);
+    Cylinder(byCylinder + Vec3{0.1f, 0, 0});
+    GameObject& finisher = scene.CreateObject("finisher");
+    finisher.tag = "finisher";
+    finisher.transform().SetPosition(bySweep);
+    finisher.AddComponent<BoxCollider>(Vec3{2, 4, 2}).SetIsTrigger(true);
+    Frames(1);  // the contacts come in this frame's physics step, before any Start
+    for (auto [cube, rest] : {std::pair{&popped, byCylinder}, {&swept, bySweep}}) {
+        SCOPED_TRACE(cube == &popped ? "cylinder" : "finisher");
+        EXPECT_FALSE(Mover(*cube).once) << "popped";
+        EXPECT_EQ(Mover(*cube).firstPos, rest);
+        EXPECT_EQ(cube->transform().position(), (rest + Vec3{0, 0.5f, 0}));
+        EXPECT_EQ(Mover(*cube).anim.get(), cube->GetComponent<Animator>());
+    }
+}
+
 // Sequences of events on one cube. C cylinder contact, E enemy contact, F finisher trigger,
 // R resetter trigger, H colour event of a running hold, U colour event of a release.
 TEST_F(CubeMoverTest, StateMachine) {
