@@ -307,4 +307,79 @@ TEST_F(GameSceneTest, APressInALevelsFirstFramePopsCubesWhereTheyStand) {
     EXPECT_GT(popped, 0) << "the press popped nothing";
 }
 
+// A press on a button, the developer panel or any other UI element is the UI's, in every
+// state and wherever on screen it is; a plain tap on the field in the menu still plays.
+TEST_F(GameSceneTest, PressesOnTheUiNeverReachTheField) {
+    enum class Screen { menu, settings, panel, playing, playingPanel, done, fail, noThanks };
+    struct Case {
+        const char* element;
+        Screen screen;
+        GameState during;  // the state while the press is held
+    };
+    const Case cases[] = {
+        {"Settings", Screen::menu, GameState::menu},
+        {"Sound", Screen::settings, GameState::menu},
+        {"Developer", Screen::menu, GameState::menu},
+        {"Developer Title", Screen::panel, GameState::menu},  // the panel's own background
+        {"Level Field", Screen::panel, GameState::menu},
+        {"Set Level", Screen::panel, GameState::menu},
+        {"Developer", Screen::playing, GameState::game},
+        {"Enemies Off", Screen::playingPanel, GameState::game},
+        {"Next", Screen::done, GameState::done},
+        {"Continue", Screen::fail, GameState::fail},
+        {"No Thanks", Screen::noThanks, GameState::fail},
+    };
+    auto countCylinders = [&] {
+        int n = 0;
+        for (engine::Transform* root : engine.scene().roots())
+            n += root->gameObject().name == "Cylinder(Clone)";
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        engine.LoadSceneNow(0);
+        Frames(10);
+        const bool playing = c.screen == Screen::playing || c.screen == Screen::playingPanel ||
+                             c.screen == Screen::fail || c.screen == Screen::noThanks;
+        if (playing) {
+            scripted.Down(0.5f, 0.5f);
+            Frames(2);
+            scripted.Up(0.5f, 0.5f);
+            Frames(2);
+        }
+        switch (c.screen) {
+            case Screen::settings: UserInterface::ins->Settings(); break;
+            case Screen::panel:
+            case Screen::playingPanel: UserInterface::ins->toggleDebugPanelFunc(); break;
+            case Screen::done: Hold(0.5f, 0.5f, 900); break;
+            case Screen::fail:
+            case Screen::noThanks: GameManager::instance->Died(); break;
+            default: break;
+        }
+        Frames(c.screen == Screen::noThanks ? 120 : 15);
+        ASSERT_EQ(state(), c.during);
+        const engine::GameObject* element = engine.scene().Find(c.element);
+        ASSERT_TRUE(element != nullptr && element->activeInHierarchy());
+        const int cylinders = countCylinders();
+
+        const engine::Vec2 at = CentreOf(c.element);
+        scripted.DownAt(at);
+        Frames(1);
+        EXPECT_TRUE(engine::UiSystem::IsPointerOverUi());
+        EXPECT_EQ(state(), c.during);
+        EXPECT_FALSE(InputController::ins->touched);
+        EXPECT_EQ(countCylinders(), cylinders) << "a cylinder grew under the UI";
+        scripted.UpAt(at);
+        Frames(2);
+    }
+
+    engine.LoadSceneNow(0);
+    Frames(10);
+    scripted.Down(0.5f, 0.5f);
+    Frames(1);
+    EXPECT_EQ(state(), GameState::game);
+    EXPECT_TRUE(InputController::ins->touched);
+    EXPECT_EQ(countCylinders(), 1) << "the tap that starts the level begins its first hold";
+}
+
 }  // namespace
