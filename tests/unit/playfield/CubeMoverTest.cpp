@@ -55,7 +55,7 @@ protected:
     void Frames(int n) {
         for (int i = 0; i < n; ++i) engine.Frame(Time::fixedDeltaTime);
     }
-    /// Runs the first frame (the cubes' Start) and enters play.
+    /// Runs the first frame and enters play.
     void Begin() {
         Frames(1);
         ASSERT_NE(EventManager::ins, nullptr);
