@@ -30,6 +30,7 @@
 #include "game/core/EncryptedPlayerPrefs.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameManager.h"
+#include "game/enemies/EnemyAmmoScript.h"
 #include "game/enemies/EnemyMovement.h"
 #include "game/enemies/EnemyTirtilScript.h"
 #include "game/playfield/CubeMover.h"
@@ -419,9 +420,9 @@ TEST_F(EnemySceneTest, ARewardedContinueAfterARealDeathBringsEveryEnemyBack) {
     EXPECT_GT(gm().levelCurrentCubeCounter, before);
 }
 
-// On a loss only the enemies still on the field burst: one a threshold removed earlier left
-// no enemy at its spot to burst.
-TEST_F(EnemySceneTest, ALossBurstsOnlyWhereEnemiesStillWere) {
+// On a loss every enemy of the level bursts where it is, one a threshold removed earlier too
+// (where it was removed).
+TEST_F(EnemySceneTest, ALossBurstsAtEveryEnemyOfTheLevelBeatenOnesToo) {
     constexpr int kLevel = 3;  // two bouncers: slot 0 goes at 40 %
     Load(kLevel);
     Tap(SafeSpot());
@@ -441,10 +442,55 @@ TEST_F(EnemySceneTest, ALossBurstsOnlyWhereEnemiesStillWere) {
     ASSERT_EQ(state(), GameState::fail);
     EXPECT_TRUE(HitMarkerShown(*slot[1]));
     const auto effects = DeathEffects();
-    EXPECT_EQ(effects.size(), effectsBefore + 1) << "one burst, for the one enemy still on the field";
-    for (std::size_t i = effectsBefore; i < effects.size(); ++i)
-        EXPECT_GT((effects[i]->transform().position() - beaten).Length(), 1e-3f)
-            << "a burst where the beaten enemy once was: " << At(beaten);
+    ASSERT_EQ(effects.size(), effectsBefore + 2) << "one burst per enemy of the level";
+    // In slot order: the beaten enemy where it was removed, then the one that touched.
+    const engine::Vec3 at[] = {beaten, slot[1]->position()};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const engine::Vec3 b = effects[effectsBefore + i]->transform().position();
+        EXPECT_LT((b - at[i]).Length(), 1e-4f)
+            << "burst " << i << " at " << At(b) << ", enemy at " << At(at[i]);
+    }
+}
+
+// The winning release switches the turret off, but its last salvo flies on; the finisher then
+// sweeps the picture, popping every cube as part of the current shape, and the shots knock
+// some of them down. The win stays a win, and the level advances by one.
+TEST_F(EnemySceneTest, ASalvoInFlightAtTheWinningReleaseCannotTurnTheWinIntoALoss) {
+    constexpr int kLevel = 12;  // one turret, a salvo every 1.5 s
+    Load(kLevel);
+    Tap(SafeSpot());  // starts the game
+    ASSERT_EQ(state(), GameState::game);
+    ASSERT_EQ(gm().enemies.size(), 1u);
+    // The shots in flight; `youngerThan` seconds old at most.
+    auto shots = [&](float youngerThan = 1e9f) {
+        int n = 0;
+        for (engine::Transform* root : engine.scene().roots())
+            if (auto* shot = root->gameObject().GetComponent<EnemyAmmoScript>())
+                n += shot->currentTime <= youngerThan;
+        return n;
+    };
+    // Just short of a win, and a salvo just fired.
+    gm().levelCurrentCubeCounter = std::ceil(0.995f * gm().levelTotalCubeCounter);
+    for (int i = 0; i < 100 && shots(0.03f) < 4; ++i) Frames(1);
+    ASSERT_EQ(shots(0.03f), 4) << "no salvo";
+
+    Tap(SafeSpot());
+    ASSERT_EQ(state(), GameState::done);
+    ASSERT_GT(shots(), 0) << "the salvo is still in flight";
+    const float counted = gm().levelCurrentCubeCounter;
+    for (int i = 0; i < 200; ++i) {
+        Frames(1);
+        ASSERT_EQ(state(), GameState::done) << "frame " << i << " after the win";
+    }
+    ASSERT_LT(gm().levelCurrentCubeCounter, counted) << "no shot met a cube of the sweep";
+    EXPECT_EQ(EncryptedPlayerPrefs::GetInt("level"), kLevel + 1);
+    EXPECT_EQ(gm().currentLevel, kLevel + 1);
+    EXPECT_FALSE(UserInterface::ins->fail->activeSelf());
+    EXPECT_TRUE(UserInterface::ins->done->activeSelf());
+    for (const auto& r : analytics.records)
+        EXPECT_FALSE(r.kind == engine::AnalyticsRecord::Kind::progression &&
+                     r.status == engine::ProgressionStatus::fail)
+            << "a loss was reported";
 }
 
 }  // namespace

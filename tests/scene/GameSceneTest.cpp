@@ -18,6 +18,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/scene/Engine.h"
 #include "engine/time/Time.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
 #include "game/core/EncryptedPlayerPrefs.h"
@@ -25,6 +26,7 @@
 #include "game/core/GameManager.h"
 #include "game/playfield/ColorReaderScript.h"
 #include "game/playfield/CubeMover.h"
+#include "game/playfield/InputController.h"
 #include "game/scene/MainScene.h"
 #include "game/services/InitChecker.h"
 #include "game/services/Services.h"
@@ -48,6 +50,25 @@ protected:
     }
     const engine::Material* picture() {
         return engine.scene().Find("Level Image")->GetComponent<engine::MeshRenderer>()->sharedMaterial().get();
+    }
+    /// The middle of the UI element `name`, in screen pixels.
+    engine::Vec2 CentreOf(const char* name) {
+        const engine::GameObject* o = engine.scene().Find(name);
+        EXPECT_NE(o, nullptr) << name;
+        if (o == nullptr) return {};
+        const engine::ScreenRect r = o->GetComponent<engine::ui::RectTransform>()->ScreenRect();
+        return {r.x + r.width / 2, r.y + r.height / 2};
+    }
+    /// The progression events of the level counted from 0 as `level`, as "start", "fail"...
+    std::vector<std::string> ProgressionOf(int level) const {
+        std::vector<std::string> out;
+        for (const auto& r : analytics.records) {
+            if (r.kind != engine::AnalyticsRecord::Kind::progression || r.score != level) continue;
+            out.push_back(r.status == engine::ProgressionStatus::start      ? "start"
+                          : r.status == engine::ProgressionStatus::complete ? "complete"
+                                                                            : "fail");
+        }
+        return out;
     }
 };
 
@@ -202,6 +223,163 @@ TEST_F(GameSceneTest, InterstitialsArePacedOverManyRestarts) {
         Frames(3);
     }
     EXPECT_EQ(ads.CountOf("ShowInterstitial"), 2) << "the 5th and 10th request show an ad";
+}
+
+// NEXT reloads the scene on the release of its tap. Whatever the pointer did until the next
+// level's first frame was done on the done screen: taps queued behind that release belong to
+// it. The frames after NEXT take 0.05 s, as a software renderer draws 1080x1920.
+TEST_F(GameSceneTest, TapsQueuedBehindNextNeitherStartNorLoseTheNextLevel) {
+    struct Case {
+        const char* name;
+        int taps;        // quick taps on NEXT, all in before the game's next frame
+        bool heldAfter;  // and one more press that is still down
+    };
+    const Case cases[] = {
+        {"one quick tap", 1, false},
+        {"a double tap", 2, false},
+        {"a tap and a press still held", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.DeleteAll();
+        analytics.records.clear();
+        engine.LoadSceneNow(0);
+        Frames(10);
+        Hold(0.5f, 0.5f, 900);
+        ASSERT_EQ(state(), GameState::done);
+        Frames(3);
+        const engine::Vec2 next = CentreOf("Next");
+        for (int i = 0; i < c.taps; ++i) {
+            scripted.DownAt(next);
+            scripted.UpAt(next);
+        }
+        if (c.heldAfter) scripted.DownAt(next);
+        for (int i = 0; i < 40; ++i) engine.Frame(0.05f);
+
+        ASSERT_EQ(GameManager::instance->currentLevel, 1) << "NEXT leads to the next level";
+        EXPECT_EQ(state(), GameState::menu);
+        EXPECT_TRUE(ProgressionOf(1).empty()) << "the next level started or was lost untouched";
+        EXPECT_FALSE(InputController::ins->touched);
+        EXPECT_FALSE(InputController::ins->currentInstantiated);
+        if (c.heldAfter) {
+            scripted.UpAt(next);
+            Frames(2);
+            EXPECT_EQ(state(), GameState::menu) << "the release of a press from the done screen";
+        }
+
+        // A press made on the next level starts it and its first hold.
+        scripted.Down(0.5f, 0.5f);
+        Frames(1);
+        EXPECT_EQ(state(), GameState::game);
+        EXPECT_TRUE(InputController::ins->currentInstantiated);
+        EXPECT_EQ(ProgressionOf(1), (std::vector<std::string>{"start"}));
+        scripted.Up(0.5f, 0.5f);
+        Frames(1);
+    }
+}
+
+// A level's cubes are switched on during its first frame; a press in that very frame (a
+// replay can make one) pops cubes in the next frame's physics steps, before their Start.
+TEST_F(GameSceneTest, APressInALevelsFirstFramePopsCubesWhereTheyStand) {
+    EncryptedPlayerPrefs::SetInt("game_count", 1);
+    EncryptedPlayerPrefs::SetInt("level", 1);  // the sun: its bouncer starts in the middle
+    engine.LoadSceneNow(0);
+    std::vector<std::pair<engine::Ref<engine::Transform>, engine::Vec3>> rest;
+    engine::Transform& grid = GameManager::instance->levels->GetChild(0).GetChild(0);
+    for (int i = 0; i < grid.childCount(); ++i)
+        rest.emplace_back(grid.GetChild(i), grid.GetChild(i).position());
+
+    scripted.Down(0.5f, 0.2f);
+    Frames(1);
+    ASSERT_EQ(state(), GameState::game);
+    scripted.Up(0.5f, 0.2f);
+    Frames(5);
+    EXPECT_EQ(state(), GameState::game) << "lost without an enemy near the press";
+    int popped = 0;
+    for (const auto& [cube, at] : rest) {
+        ASSERT_TRUE(cube);
+        if (cube->position().y < at.y + 0.25f) continue;
+        ++popped;
+        EXPECT_NEAR(cube->position().x, at.x, 1e-4f);
+        EXPECT_NEAR(cube->position().z, at.z, 1e-4f);
+        EXPECT_NEAR(cube->position().y, at.y + 0.5f, 1e-4f);
+    }
+    EXPECT_GT(popped, 0) << "the press popped nothing";
+}
+
+// A press on a button, the developer panel or any other UI element is the UI's, in every
+// state and wherever on screen it is; a plain tap on the field in the menu still plays.
+TEST_F(GameSceneTest, PressesOnTheUiNeverReachTheField) {
+    enum class Screen { menu, settings, panel, playing, playingPanel, done, fail, noThanks };
+    struct Case {
+        const char* element;
+        Screen screen;
+        GameState during;  // the state while the press is held
+    };
+    const Case cases[] = {
+        {"Settings", Screen::menu, GameState::menu},
+        {"Sound", Screen::settings, GameState::menu},
+        {"Developer", Screen::menu, GameState::menu},
+        {"Developer Title", Screen::panel, GameState::menu},  // the panel's own background
+        {"Level Field", Screen::panel, GameState::menu},
+        {"Set Level", Screen::panel, GameState::menu},
+        {"Developer", Screen::playing, GameState::game},
+        {"Enemies Off", Screen::playingPanel, GameState::game},
+        {"Next", Screen::done, GameState::done},
+        {"Continue", Screen::fail, GameState::fail},
+        {"No Thanks", Screen::noThanks, GameState::fail},
+    };
+    auto countCylinders = [&] {
+        int n = 0;
+        for (engine::Transform* root : engine.scene().roots())
+            n += root->gameObject().name == "Cylinder(Clone)";
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        engine.LoadSceneNow(0);
+        Frames(10);
+        const bool playing = c.screen == Screen::playing || c.screen == Screen::playingPanel ||
+                             c.screen == Screen::fail || c.screen == Screen::noThanks;
+        if (playing) {
+            scripted.Down(0.5f, 0.5f);
+            Frames(2);
+            scripted.Up(0.5f, 0.5f);
+            Frames(2);
+        }
+        switch (c.screen) {
+            case Screen::settings: UserInterface::ins->Settings(); break;
+            case Screen::panel:
+            case Screen::playingPanel: UserInterface::ins->toggleDebugPanelFunc(); break;
+            case Screen::done: Hold(0.5f, 0.5f, 900); break;
+            case Screen::fail:
+            case Screen::noThanks: GameManager::instance->Died(); break;
+            default: break;
+        }
+        Frames(c.screen == Screen::noThanks ? 120 : 15);
+        ASSERT_EQ(state(), c.during);
+        const engine::GameObject* element = engine.scene().Find(c.element);
+        ASSERT_TRUE(element != nullptr && element->activeInHierarchy());
+        const int cylinders = countCylinders();
+
+        const engine::Vec2 at = CentreOf(c.element);
+        scripted.DownAt(at);
+        Frames(1);
+        EXPECT_TRUE(engine::UiSystem::IsPointerOverUi());
+        EXPECT_EQ(state(), c.during);
+        EXPECT_FALSE(InputController::ins->touched);
+        EXPECT_EQ(countCylinders(), cylinders) << "a cylinder grew under the UI";
+        scripted.UpAt(at);
+        Frames(2);
+    }
+
+    engine.LoadSceneNow(0);
+    Frames(10);
+    scripted.Down(0.5f, 0.5f);
+    Frames(1);
+    EXPECT_EQ(state(), GameState::game);
+    EXPECT_TRUE(InputController::ins->touched);
+    EXPECT_EQ(countCylinders(), 1) << "the tap that starts the level begins its first hold";
 }
 
 }  // namespace

@@ -17,6 +17,11 @@ public:
 
     /// The drawable size in pixels (what Input::screenWidth/Height report).
     virtual void SetScreenSize(int width, int height) = 0;
+
+    /// Called right before the Sample of a reloaded scene's first frame, `time` being that
+    /// frame's game time: every pointer change that came in up to now (for a script, the
+    /// events due at `time` too) is applied without a press or release. Keys and text pass.
+    virtual void SettlePointer(double /*time*/) {}
 };
 
 }  // namespace engine

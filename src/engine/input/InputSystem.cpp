@@ -5,6 +5,9 @@
 namespace engine {
 
 void InputSystem::BeginFrame() {
+    const bool settle = settlePointer_;
+    settlePointer_ = false;
+    sampled_ = true;
     if (backend_ == nullptr) {
         InputFrame frame = Input::frame();
         frame.pressed = false;
@@ -14,7 +17,13 @@ void InputSystem::BeginFrame() {
         Input::SetFrame(std::move(frame));
         return;
     }
+    if (settle) backend_->SettlePointer(Time::time());
     Input::SetFrame(backend_->Sample(Time::time(), Time::deltaTime()));
+}
+
+void InputSystem::AfterSceneLoad() {
+    // The first scene has no scene before it: input made during start-up is its own.
+    settlePointer_ = sampled_;
 }
 
 }  // namespace engine

@@ -54,6 +54,14 @@ void PointerQueue::Advance(InputFrame& frame) {
     frame.pointerHeld = currentDown_;
 }
 
+void PointerQueue::Settle() {
+    for (const Entry& e : queue_) {
+        current_ = e.position;
+        if (e.kind != Kind::move) currentDown_ = e.kind == Kind::down;
+    }
+    queue_.clear();
+}
+
 InputFrame TakeFrame(PointerQueue& pointer, std::vector<Key>& keys, std::string& text, int width, int height) {
     InputFrame frame;
     pointer.Advance(frame);

@@ -31,6 +31,9 @@ public:
 
     /// Fills frame.pointer, pointerHeld, pressed and released for the frame that starts now.
     void Advance(InputFrame& frame);
+    /// Applies every queued change at once without any press or release: the next Advance
+    /// finds the pointer where, and down or up as, the queue left it. O(queued).
+    void Settle();
 
     /// Down after every queued change (what the next Down/Up is checked against).
     bool latestDown() const { return latestDown_; }

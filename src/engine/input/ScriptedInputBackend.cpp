@@ -49,10 +49,19 @@ void ScriptedInputBackend::Fire(const ReplayEvent& e) {
             "\" ignored, the pointer is already " + (e.type == ReplayEvent::Type::down ? "down" : "up"));
 }
 
-InputFrame ScriptedInputBackend::Sample(double time, float /*dt*/) {
+void ScriptedInputBackend::FireDue(double time) {
     while (next_ < replay_.events.size() && replay_.events[next_].t <= time + kTimeSlack)
         Fire(replay_.events[next_++]);
+}
+
+InputFrame ScriptedInputBackend::Sample(double time, float /*dt*/) {
+    FireDue(time);
     return TakeFrame(pointer_, keys_, text_, width_, height_);
+}
+
+void ScriptedInputBackend::SettlePointer(double time) {
+    FireDue(time);
+    pointer_.Settle();
 }
 
 }  // namespace engine

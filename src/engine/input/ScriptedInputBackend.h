@@ -50,10 +50,13 @@ public:
     /// Fires the replay events due at `time`, then applies the queued events (at most one
     /// press or release per frame). Cost: linear in the events fired.
     InputFrame Sample(double time, float dt) override;
+    /// Fires the replay events due at `time` and applies every queued pointer change silently.
+    void SettlePointer(double time) override;
 
 private:
     Vec2 ToPixels(float x, float y) const;
     void Fire(const ReplayEvent& e);
+    void FireDue(double time);
 
     PointerQueue pointer_;
     Replay replay_;

@@ -207,6 +207,8 @@ InputFrame SdlInputBackend::Sample(double /*time*/, float dt) {
     return TakeFrame(pointer_, keys_, text_, width_, height_);
 }
 
+void SdlInputBackend::SettlePointer(double /*time*/) { pointer_.Settle(); }
+
 Key SdlInputBackend::KeyFromSdl(SDL_Keycode code) {
     if (code >= SDLK_a && code <= SDLK_z) return static_cast<Key>('A' + (code - SDLK_a));
     if (code >= SDLK_0 && code <= SDLK_9) return static_cast<Key>('0' + (code - SDLK_0));

@@ -52,6 +52,7 @@ public:
     /// Applies the events taken since the last call (at most one press or release; the rest
     /// waits for the next frame) and moves the controller pointer by its stick over `dt`.
     InputFrame Sample(double time, float dt) override;
+    void SettlePointer(double time) override;
 
     /// The controller pointer is in use (moved or pressed since the mouse or a finger was last
     /// used, and a controller is still there): the renderer draws a cursor at

@@ -37,8 +37,8 @@ Haptics::~Haptics() {
 
 // --- patterns (main thread) --------------------------------------------------------------
 
-void Haptics::Play(HapticType type) {
-    if (type == HapticType::none) return;
+void Haptics::Play(HapticType type, bool onRumble) {
+    if (type == HapticType::none || !onRumble) return;
     PlayPattern(PredefinedPattern(type));
 }
 

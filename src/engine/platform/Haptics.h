@@ -48,8 +48,10 @@ public:
     Haptics(const Haptics&) = delete;
     Haptics& operator=(const Haptics&) = delete;
 
-    /// Plays a predefined haptic (`none` plays nothing and leaves what plays alone).
-    void Play(HapticType type);
+    /// Plays a predefined haptic (`none` plays nothing and leaves what plays alone). With
+    /// `onRumble` false the haptic is meant for a phone's own haptics only; the backends here
+    /// are all rumble, so nothing plays and whatever plays goes on.
+    void Play(HapticType type, bool onRumble = true);
     /// Plays `pattern` from its start, replacing the pattern playing. An empty pattern stops
     /// the pattern playing.
     void PlayPattern(const HapticPattern& pattern);

@@ -312,6 +312,10 @@ void GameManager::showLightnings() {
 
 void GameManager::Died() {
     if (!isDead) return;
+    // Only a level in play is lost. Once it is won the finisher's sweep pops the whole picture
+    // as the current shape, and a shot still in flight must not turn the win (whose level is
+    // already advanced and stored) into a loss.
+    if (EventManager::ins == nullptr || EventManager::ins->currentState != GameState::game) return;
     PlayIf(SoundOn(), fail);
     if (VibrationController::ins != nullptr) {
         VibrationController::ins->StopContinuous();
@@ -328,9 +332,10 @@ void GameManager::Died() {
 
 void GameManager::UpdateState(GameState state) {
     if (state != GameState::fail) return;
+    // Every listed enemy bursts, one a threshold removed earlier too: the loss shows the
+    // whole set the player was up against.
     for (auto& e : enemies) {
-        // An enemy a threshold already removed has left the field: no burst where it was.
-        if (!e || !e->gameObject().activeInHierarchy()) continue;
+        if (!e) continue;  // emptied by ClearEnemyList
         if (enemyDeathEffect)
             engine::Instantiate(*enemyDeathEffect, e->position(), engine::Quat::Identity());
         e->gameObject().SetActive(false);

@@ -88,11 +88,11 @@ engine::Routine EnemyTirtilScript::waitAndMove(float waitTime) {
     Face(tail, yaw);
 
     crawlDelta_ = HalfStep(band);
-    nextStep_ = 0;
     const std::uint32_t crawl = ++crawlId_;
     for (int step = 0; step < 4; ++step) {
-        // A crawl closed up by OnDisable (or overtaken by a newer one) only runs out its time.
-        if (crawlId_ == crawl && nextStep_ == step) CrawlStep(step);
+        // A crawl overtaken by a newer one (a moveTimer shorter than a crawl) only runs out
+        // its time.
+        if (crawlId_ == crawl) CrawlStep(step);
         co_await engine::WaitSeconds{waitTime};
     }
     co_await engine::WaitSeconds{kRestAfterCrawl};
@@ -104,14 +104,8 @@ void EnemyTirtilScript::CrawlStep(int step) {
         case 1: Move(head, crawlDelta_); Move(body, crawlDelta_); break;
         case 2: Move(body, crawlDelta_); Move(tail, crawlDelta_); break;
         case 3: Move(tail, crawlDelta_); break;
-        default: return;
+        default: break;
     }
-    nextStep_ = step + 1;
-}
-
-void EnemyTirtilScript::OnDisable() {
-    // The engine drops the routine with the object; close the creature up first.
-    while (nextStep_ < 4) CrawlStep(nextStep_);
 }
 
 void EnemyTirtilScript::Move(const engine::Ref<engine::Transform>& part, const engine::Vec3& delta) {

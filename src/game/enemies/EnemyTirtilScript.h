@@ -16,8 +16,11 @@ namespace game {
 /// unless an outline cell blocks it, crawls one unit that way in half-steps (head, then body,
 /// then tail), turning child 4 of every part to face the way it goes.
 ///
-/// Main thread only; driven by the engine (Update, the crawl routine, OnDisable). Cost per
-/// frame: a float add; per crawl: one ray cast and twelve transform writes.
+/// Switching the head's object off ends a crawl where it stands: the parts keep whatever
+/// half-steps they made, and later crawls move each of them a whole unit from there.
+///
+/// Main thread only; driven by the engine (Update, the crawl routine). Cost per frame: a
+/// float add; per crawl: one ray cast and twelve transform writes.
 class EnemyTirtilScript : public engine::Component {
 public:
     /// The four crawl directions, chosen by the draw `randomDirection` (0–100).
@@ -63,9 +66,6 @@ public:
     engine::Routine waitAndMove(float waitTime);
 
     void Update() override;
-    /// A crawl cut short by deactivation or disabling is finished at once, so the three parts
-    /// never stay torn apart by a half-step when they come back.
-    void OnDisable() override;
 
     /// Seconds a crawl waits between its half-steps.
     static constexpr float kStepWait = 0.2f;
@@ -82,8 +82,7 @@ private:
     static void Face(const engine::Ref<engine::Transform>& part, float yaw);
 
     engine::Vec3 crawlDelta_{};
-    int nextStep_ = 4;  // next half-step of the crawl in progress; 4 when none is pending
-    std::uint32_t crawlId_ = 0;  // which crawl owns nextStep_
+    std::uint32_t crawlId_ = 0;  // the newest crawl, the only one that moves the parts
 };
 
 }  // namespace game

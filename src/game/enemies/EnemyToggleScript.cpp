@@ -15,7 +15,9 @@ void EnemyToggleScript::Init(float time, float randomRange) {
     range = randomRange;
 }
 
-void EnemyToggleScript::OnEnable() { run_ = StartRoutine(waitAndToggleFunc()); }
+// Awake, not OnEnable: a continue switches the enemy back on, and its blinking must not
+// start over then. Awake runs once per enemy, clones included.
+void EnemyToggleScript::Awake() { run_ = StartRoutine(waitAndToggleFunc()); }
 
 void EnemyToggleScript::OnDisable() {
     StopRoutine(run_);

@@ -14,10 +14,12 @@ namespace game {
 /// for toggleTime − 1.5 s, or turns a hidden one pending for 1.5 s and shows it for
 /// toggleTime − 1.5 s, and starts the next run.
 ///
-/// The first run starts whenever the enemy becomes enabled and active, so at its creation and
-/// again when the level flow switches it back on after a continue (deactivation ends a run
-/// for good); disabling stops the chain. Main thread only; a few component and object
-/// switches per run, nothing per frame.
+/// The first run starts once, when the enemy is created: in Awake, which comes with the
+/// enemy's first activation (the level table switches each clone on as it places it). Nothing
+/// starts it again. Deactivating the enemy ends the chain for good, so after a continue
+/// switches it back on it stays where and as it was (shown, pending or hidden); disabling
+/// the component stops the chain too. Main thread only; a few component and object switches
+/// per run, nothing per frame.
 class EnemyToggleScript : public engine::Component {
 public:
     /// Jump radius about the field centre, world units.
@@ -42,7 +44,7 @@ public:
     engine::Routine waitAndToggleFunc();
 
     bool WantsUpdate() const override { return false; }
-    void OnEnable() override;
+    void Awake() override;
     void OnDisable() override;
 
 private:

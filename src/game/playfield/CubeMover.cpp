@@ -26,7 +26,11 @@ void CubeMover::OnEnable() { EventManager::ColorEvent.Subscribe<&CubeMover::Upda
 
 void CubeMover::OnDisable() { EventManager::ColorEvent.Unsubscribe<&CubeMover::UpdateColor>(this); }
 
-void CubeMover::Start() {
+void CubeMover::Awake() {
+    // Not left to Start: a level's cubes are switched on during its first frame, so their
+    // Start waits for the next one, whose physics steps run before it. A press in the level's
+    // first frame pops cubes in those steps, and a cube without its resting place would jump
+    // to the middle of the field, into whatever enemy stands there.
     if (auto* animator = gameObject().GetComponent<engine::Animator>()) anim = animator;
     firstPos = transform().position();
 }

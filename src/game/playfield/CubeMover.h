@@ -17,18 +17,18 @@ public:
     engine::MaterialPtr scaleUpColor;
     engine::MaterialPtr finishedColor;  // the picture colour, set by the colour reader
     engine::Ref<engine::Animator> anim;
-    engine::Vec3 firstPos;
+    engine::Vec3 firstPos;  // the resting place, taken when the cube is first switched on
 
     void UpdateColor(bool clicked, bool disableDeath);
     /// Hook for the cube's own animation.
     void CloseAnimator();
 
+    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
-    void Start() override;
     void OnCollisionEnter(const engine::Collision& collision) override;
     void OnTriggerEnter(engine::Collider& other) override;
-    bool WantsUpdate() const override { return true; }  // for Start
+    bool WantsUpdate() const override { return false; }
 };
 
 }  // namespace game

@@ -7,6 +7,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/time/Random.h"
 #include "engine/time/Time.h"
+#include "engine/ui/UiSystem.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameManager.h"
 #include "game/services/VibrationController.h"
@@ -56,7 +57,10 @@ void InputController::Update() {
         ty < bottom.y + bottom.height)
         return;
 
-    const bool pressed = engine::Input::GetMouseButtonDown(0);
+    // A press on a button, the developer panel or any other UI element is the UI's: it
+    // neither starts the level nor grows a cylinder. Growth and releases go on as usual.
+    const bool pressed =
+        engine::Input::GetMouseButtonDown(0) && !engine::UiSystem::IsPointerOverUi();
     EventManager* hub = EventManager::ins;
     if (hub == nullptr) return;
     if (hub->currentState == GameState::menu && pressed && canClick && UserInterface::ins != nullptr)

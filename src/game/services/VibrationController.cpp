@@ -24,7 +24,8 @@ bool VibrationController::VibrationAllowed() {
 
 void VibrationController::PlayType(engine::HapticType type) {
     if (haptics == nullptr || !VibrationAllowed()) return;
-    haptics->Play(type);
+    // The taps are for a phone's own haptics; a controller's rumble leaves them out.
+    haptics->Play(type, /*onRumble=*/false);
 }
 
 void VibrationController::TriggerLight() {

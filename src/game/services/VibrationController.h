@@ -71,7 +71,8 @@ public:
     /// Whether a haptic may play now: the stored "vibration" does not read exactly "off".
     static bool VibrationAllowed();
 
-    /// Predefined taps (gated): light impact, heavy impact, warning, soft impact.
+    /// Predefined taps (gated): light impact, heavy impact, warning, soft impact. They never
+    /// play on a controller's rumble, so on the desktop they are silent.
     void TriggerLight();
     void TriggerHard();
     void TriggerWarn();

@@ -143,7 +143,7 @@ TEST_F(GameManagerTest, DeathNeedsArmingAndResumeBringsEveryEnemyBack) {
     engine.Frame(0.02f);
     EXPECT_EQ(hub->currentState, GameState::fail);
     EXPECT_EQ(Active(), (std::vector<bool>{false, false}));
-    EXPECT_EQ(Effects(), 1 + 1) << "on fail only the enemy still on the field bursts";
+    EXPECT_EQ(Effects(), 1 + 2) << "on fail every listed enemy bursts, the beaten one too";
     gm->Resume();
     EXPECT_EQ(hub->currentState, GameState::game);
     EXPECT_EQ(Active(), (std::vector<bool>{true, true}));

@@ -107,7 +107,7 @@ TEST(EnemyAmmoScriptTest, KnocksDownAPoppedCubeItHits) {
     cube.AddComponent<BoxCollider>();
     cube.AddComponent<Rigidbody>().SetIsKinematic(true);
     auto& mover = cube.AddComponent<game::CubeMover>();
-    f.engine.Frame(0.02f);  // the cube's Start: it rests at 0.5
+    f.engine.Frame(0.02f);  // it rests at 0.5
     mover.once = false;
     mover.enemyCanHit = true;
 

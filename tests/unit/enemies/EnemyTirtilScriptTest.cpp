@@ -262,43 +262,48 @@ TEST(EnemyTirtilScriptTest, BandAProbeKeepsItsHitAndSeesOnlyTwoUnitsAhead) {
     }
 }
 
-TEST(EnemyTirtilScriptTest, SwitchingOffMidCrawlClosesThePartsUp) {
+TEST(EnemyTirtilScriptTest, SwitchedOffMidCrawlThePartsStayWhereTheCrawlLeftThem) {
     struct Case {
         const char* how;
         void (*set)(GameObject& head, bool on);
+        // Half-steps (of -0.5 in x) each part has made 100 frames after the switch-off.
+        float head, body, tail;
     };
     const Case cases[] = {
-        {"object", [](GameObject& h, bool on) { h.SetActive(on); }},
-        {"component", [](GameObject& h, bool on) { h.GetComponent<EnemyTirtilScript>()->SetEnabled(on); }},
+        // The crawl ends where it stands: the head a unit on, the body half, the tail not yet.
+        {"object", [](GameObject& h, bool on) { h.SetActive(on); }, 2, 1, 0},
+        // A disabled component starts no new crawl, but the one under way runs out.
+        {"component",
+         [](GameObject& h, bool on) { h.GetComponent<EnemyTirtilScript>()->SetEnabled(on); },
+         2, 2, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         Field f;
         const Vec3 start{0, kEnemyY, 0};
+        const Vec3 half{-0.5f, 0, 0};
         f.SpawnTogether(start);
         Random::InitState(SeedForDraw(40));  // -x
         ASSERT_TRUE(f.UntilAttempt());
         f.Frames(kFramesPerHalfStepWait);  // head one unit on, body half, tail not yet
-        ExpectNear(f.B(), start + Vec3{-0.5f, 0, 0}, "body mid-crawl");
 
         c.set(*f.head, false);
-        const Vec3 one = start + Vec3{-1, 0, 0};
-        ExpectNear(f.H(), one, "head");
-        ExpectNear(f.B(), one, "body");
-        ExpectNear(f.T(), one, "tail");
+        ExpectNear(f.H(), start + half * 2, "head, at once");
+        ExpectNear(f.B(), start + half * 1, "body, at once");
+        ExpectNear(f.T(), start, "tail, at once");
         f.Frames(100);
-        ExpectNear(f.T(), one, "nothing moves while off");
-        ExpectNear(f.H(), one, "nothing moves while off");
+        ExpectNear(f.H(), start + half * c.head, "head while off");
+        ExpectNear(f.B(), start + half * c.body, "body while off");
+        ExpectNear(f.T(), start + half * c.tail, "tail while off");
 
-        // Back on, it goes on crawling as one piece.
+        // Back on, each later crawl moves every part a whole unit from where it stood.
         c.set(*f.head, true);
         Random::InitState(SeedForDraw(40));
         ASSERT_TRUE(f.UntilAttempt());
         f.Frames(66);
-        const Vec3 two = start + Vec3{-2, 0, 0};
-        ExpectNear(f.H(), two, "head");
-        ExpectNear(f.B(), two, "body");
-        ExpectNear(f.T(), two, "tail");
+        ExpectNear(f.H(), start + half * (c.head + 2), "head after the next crawl");
+        ExpectNear(f.B(), start + half * (c.body + 2), "body after the next crawl");
+        ExpectNear(f.T(), start + half * (c.tail + 2), "tail after the next crawl");
     }
 }
 

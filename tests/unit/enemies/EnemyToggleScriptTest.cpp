@@ -1,5 +1,5 @@
 // The toggling enemy frame by frame: phase lengths for several toggle times, where every jump
-// lands, the collider only while shown, and how switching it off and on restarts the cycle.
+// lands, the collider only while shown, and that nothing restarts the cycle once it stopped.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -219,38 +219,39 @@ TEST_F(EnemyToggleScriptTest, StartingShownBeginsByHiding) {
     EXPECT_EQ(runs[2].phase, Phase::shown);
 }
 
-TEST_F(EnemyToggleScriptTest, SwitchedBackOnItTogglesAgainWithOneCycle) {
-    Random::InitState(9);
-    GameObject& e = Spawn(2);
-    Watch(e, 80);  // shown by now
-    ASSERT_EQ(PhaseOf(e), Phase::shown);
-    const Vec3 at = e.transform().position();
-    e.SetActive(false);  // the player died
-    for (int i = 0; i < 200; ++i) engine.Frame(kDt);
-    EXPECT_EQ(e.transform().position(), at);
-    e.SetActive(true);  // the continue
-    EXPECT_EQ(PhaseOf(e), Phase::hidden) << "a new run starts at once";
-    EXPECT_NE(e.transform().position(), at);
-    const std::vector<PhaseRun> runs = Watch(e, 25 + 75 + 25);
-    const std::vector<PhaseRun> expected = {{Phase::hidden, 25}, {Phase::pending, 75}, {Phase::shown, 25},
-                                       {Phase::hidden, 1}};
-    ASSERT_EQ(runs.size(), expected.size()) << Describe(runs);
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        EXPECT_EQ(runs[i].phase, expected[i].phase) << Describe(runs);
-        EXPECT_EQ(runs[i].frames, expected[i].frames) << Describe(runs);
-    }
-
-    // Disabling the component and enabling it again does not leave two cycles running.
-    auto* script = e.GetComponent<EnemyToggleScript>();
-    script->SetEnabled(false);
-    const Phase frozen = PhaseOf(e);
-    for (int i = 0; i < 100; ++i) engine.Frame(kDt);
-    EXPECT_EQ(PhaseOf(e), frozen);
-    script->SetEnabled(true);
-    const std::vector<PhaseRun> after = Watch(e, 300);
-    for (std::size_t i = 1; i + 1 < after.size(); ++i) {
-        const int want = after[i].phase == Phase::pending ? 75 : 25;
-        EXPECT_EQ(after[i].frames, want) << Describe(after);
+TEST_F(EnemyToggleScriptTest, SwitchedBackOnItStaysAsItWasInWhicheverPhase) {
+    struct Case {
+        const char* how;
+        void (*set)(GameObject& enemy, bool on);
+        int framesBefore;  // from creation with toggleTime 2: pending 75, shown 25, hidden 25
+        Phase phase;
+    };
+    auto object = [](GameObject& e, bool on) { e.SetActive(on); };  // death, then the continue
+    auto component = [](GameObject& e, bool on) {
+        e.GetComponent<EnemyToggleScript>()->SetEnabled(on);
+    };
+    const Case cases[] = {
+        {"object", object, 40, Phase::pending},
+        {"object", object, 80, Phase::shown},
+        {"object", object, 110, Phase::hidden},
+        {"component", component, 80, Phase::shown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.how) + " off while " + PhaseName(c.phase));
+        Random::InitState(9);
+        GameObject& e = Spawn(2);
+        Watch(e, c.framesBefore);
+        ASSERT_EQ(PhaseOf(e), c.phase);
+        const Vec3 at = e.transform().position();
+        c.set(e, false);
+        for (int i = 0; i < 200; ++i) engine.Frame(kDt);
+        c.set(e, true);
+        const std::vector<PhaseRun> runs = Watch(e, 300);
+        EXPECT_EQ(runs.size(), 1u) << Describe(runs);
+        EXPECT_EQ(runs.front().phase, c.phase) << Describe(runs);
+        EXPECT_EQ(e.transform().position(), at) << "no jump either";
+        scene.Destroy(e);
+        engine.Frame(kDt);
     }
 }
 

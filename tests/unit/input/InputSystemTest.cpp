@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <tuple>
 #include <vector>
 
 #include "engine/input/InputSystem.h"
@@ -43,6 +44,12 @@ protected:
     }
     void TearDown() override { Input::SetFrame({}); }
 
+    /// Scene 0 holds just a probe, so a load starts it over.
+    void RegisterProbeScene() {
+        engine.RegisterScene(0, [this](Scene& s) {
+            s.CreateObject("probe").AddComponent<Probe>().log = &seen;
+        });
+    }
     /// Runs one 0.02 s frame and returns what Update saw in it.
     const Seen& Frame() {
         engine.Frame(0.02f);
@@ -149,6 +156,86 @@ TEST_F(InputSystemTest, WithoutABackendFlagsClearAndThePointerStays) {
     EXPECT_TRUE(s.keys.empty());
     EXPECT_EQ(s.pointer, (Vec2{5, 6}));
     EXPECT_EQ(Input::screenWidth(), 540);
+}
+
+// A reload happens at the end of a frame; until the new scene's first frame is drawn the
+// player still sees the old one, so a tap that came in meanwhile (or queued behind the one
+// that asked for the reload) was meant for the old scene.
+TEST_F(InputSystemTest, AReloadedSceneSeesNoPressOrReleaseFromBeforeItsFirstFrame) {
+    SdlInputBackend sdl;
+    sdl.SetScreenSize(540, 960);
+    struct Case {
+        const char* source;
+        InputBackend* backend;
+        bool replay;  // the events before the first frame come from a replay, due in it
+    };
+    const Case cases[] = {
+        {"test calls", &script, false},
+        {"replay events", &script, true},
+        {"SDL events", &sdl, false},
+    };
+    RegisterProbeScene();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        auto button = [&](ReplayEvent::Type type, Vec2 at) {
+            const bool down = type == ReplayEvent::Type::down;
+            if (c.backend == &script) {
+                if (down)
+                    script.DownAt(at);
+                else
+                    script.UpAt(at);
+                return;
+            }
+            SDL_Event e{};
+            e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = static_cast<int>(at.x);
+            e.button.y = 960 - static_cast<int>(at.y);
+            sdl.HandleEvent(e);
+        };
+        // A tap, then a press still held.
+        using T = ReplayEvent::Type;
+        const std::tuple<double, T, Vec2> taps[] = {
+            {0.005, T::down, {10, 20}}, {0.01, T::up, {10, 20}}, {0.015, T::down, {30, 40}}};
+        system.SetBackend(c.backend);
+        Frame();
+        if (c.replay) {
+            Replay r;
+            for (const auto& [after, type, at] : taps) {
+                ReplayEvent e;
+                e.t = Time::time() + after;  // between this frame and the next
+                e.type = type;
+                e.x = at.x / 540.0f;
+                e.y = at.y / 960.0f;
+                r.events.push_back(e);
+            }
+            script.SetReplay(std::move(r));
+        } else {
+            for (const auto& [after, type, at] : taps) button(type, at);
+        }
+        engine.LoadSceneNow(0);  // as at the end of a frame that asked for a reload
+
+        const Seen& first = Frame();
+        EXPECT_FALSE(first.pressed);
+        EXPECT_FALSE(first.released);
+        EXPECT_TRUE(first.held) << "the pointer is still down";
+        EXPECT_EQ(first.pointer, (Vec2{30, 40}));
+        const Seen& second = Frame();
+        EXPECT_FALSE(second.pressed || second.released) << "nothing was kept for later";
+        button(ReplayEvent::Type::up, {30, 40});
+        EXPECT_TRUE(Frame().released);
+        button(ReplayEvent::Type::down, {50, 60});  // a press made on the new scene shows
+        EXPECT_TRUE(Frame().pressed);
+        button(ReplayEvent::Type::up, {50, 60});
+        Frame();
+    }
+}
+
+TEST_F(InputSystemTest, AtStartUpAPressBeforeTheFirstFrameStillShows) {
+    RegisterProbeScene();
+    script.DownAt({10, 20});
+    engine.LoadSceneNow(0);
+    EXPECT_TRUE(Frame().pressed);
 }
 
 }  // namespace

@@ -142,6 +142,21 @@ TEST(HapticsPatternPlaybackTest, ANewPatternReplacesTheOnePlaying) {
     EXPECT_TRUE(rig.device.calls().empty());
 }
 
+TEST(HapticsPatternPlaybackTest, APredefinedHapticKeptOffTheRumblePlaysNothingAndCutsNothing) {
+    PatternRig rig;
+    rig.haptics.Play(HapticType::heavyImpact, /*onRumble=*/false);
+    EXPECT_TRUE(rig.device.calls().empty());
+    EXPECT_FALSE(rig.haptics.isPatternPlaying());
+
+    rig.haptics.PlayPattern(kThreeTaps);
+    rig.Run(0.2, 0.01f);
+    rig.haptics.Play(HapticType::heavyImpact, /*onRumble=*/false);
+    rig.Run(0.5, 0.01f);
+    EXPECT_THAT(rig.device.calls(),  // the three taps of the pattern, untouched
+                ElementsAre(Call(0.0, 1.0f, 1.0f, 0.05f), Call(0.1, 0.5f, 0.0f, 0.05f),
+                            Call(0.3, 0.0f, 0.5f, 0.10f)));
+}
+
 TEST(HapticsPatternPlaybackTest, APatternThatOpensWithSilenceCutsWhatPlayed) {
     PatternRig rig;
     rig.haptics.PlayPattern(HapticPattern::FromSegments({{0, 1.0f, 1, 0.5f}}));

@@ -55,7 +55,7 @@ protected:
     void Frames(int n) {
         for (int i = 0; i < n; ++i) engine.Frame(Time::fixedDeltaTime);
     }
-    /// Runs the first frame (the cubes' Start) and enters play.
+    /// Runs the first frame and enters play.
     void Begin() {
         Frames(1);
         ASSERT_NE(EventManager::ins, nullptr);
@@ -171,6 +171,27 @@ TEST_F(CubeMoverTest, CylinderPopsOnceAndAnEnemyKnocksASettledCubeDown) {
     Frames(3);
     EXPECT_FLOAT_EQ(counter(), 1);
     EXPECT_TRUE(mover.isCurrent);
+}
+
+// A level's cubes come on during its first frame, and their Start waits for the next one; a
+// press in that first frame meets them in the next frame's physics steps, before that Start.
+TEST_F(CubeMoverTest, ACubeTouchedBeforeItsFirstFrameRisesFromItsOwnPlace) {
+    const Vec3 byCylinder{4, 0, -3}, bySweep{-6, 0, 5};
+    GameObject& popped = Cube(byCylinder);
+    GameObject& swept = Cube(bySweep);
+    Cylinder(byCylinder + Vec3{0.1f, 0, 0});
+    GameObject& finisher = scene.CreateObject("finisher");
+    finisher.tag = "finisher";
+    finisher.transform().SetPosition(bySweep);
+    finisher.AddComponent<BoxCollider>(Vec3{2, 4, 2}).SetIsTrigger(true);
+    Frames(1);  // the contacts come in this frame's physics step, before any Start
+    for (auto [cube, rest] : {std::pair{&popped, byCylinder}, {&swept, bySweep}}) {
+        SCOPED_TRACE(cube == &popped ? "cylinder" : "finisher");
+        EXPECT_FALSE(Mover(*cube).once) << "popped";
+        EXPECT_EQ(Mover(*cube).firstPos, rest);
+        EXPECT_EQ(cube->transform().position(), (rest + Vec3{0, 0.5f, 0}));
+        EXPECT_EQ(Mover(*cube).anim.get(), cube->GetComponent<Animator>());
+    }
 }
 
 // Sequences of events on one cube. C cylinder contact, E enemy contact, F finisher trigger,

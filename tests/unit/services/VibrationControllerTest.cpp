@@ -110,18 +110,25 @@ protected:
     platform_test::TempDir dir;
 };
 
-// Every operation that starts a haptic, and whether it produced one.
 struct GatedOp {
     const char* name;
     std::function<void(VibrationController&)> call;
 };
 
-const std::vector<GatedOp>& GatedOps() {
+// The predefined taps: gated too, but meant for a phone's own haptics, never for rumble.
+const std::vector<GatedOp>& Taps() {
     static const std::vector<GatedOp> ops = {
         {"TriggerLight", [](VibrationController& c) { c.TriggerLight(); }},
         {"TriggerHard", [](VibrationController& c) { c.TriggerHard(); }},
         {"TriggerWarn", [](VibrationController& c) { c.TriggerWarn(); }},
         {"TriggerSoft", [](VibrationController& c) { c.TriggerSoft(); }},
+    };
+    return ops;
+}
+
+// Every operation that starts a haptic on the rumble, and whether it produced one.
+const std::vector<GatedOp>& GatedOps() {
+    static const std::vector<GatedOp> ops = {
         {"Pattern(1)", [](VibrationController& c) { c.Pattern(1, true); }},
         {"Die", [](VibrationController& c) { c.Die(); }},
         {"Win", [](VibrationController& c) { c.Win(); }},
@@ -165,29 +172,31 @@ TEST_F(VibrationControllerTest, OnlyAVerifiedOffSilencesTheGatedOperations) {
     Silence();
 }
 
-TEST_F(VibrationControllerTest, EachOperationPlaysItsHapticOnTheLibrary) {
+TEST_F(VibrationControllerTest, TheTapsNeverReachTheRumbleAndLeaveWhatPlaysAlone) {
     VibrationController& c = MakeController();
     EncryptedPlayerPrefs::SetString("vibration", "on");
-
-    const std::pair<std::function<void()>, HapticType> taps[] = {
-        {[&] { c.TriggerLight(); }, HapticType::lightImpact},
-        {[&] { c.TriggerHard(); }, HapticType::heavyImpact},
-        {[&] { c.TriggerWarn(); }, HapticType::warning},
-        {[&] { c.TriggerSoft(); }, HapticType::softImpact},
-    };
-    for (const auto& [call, type] : taps) {
-        SCOPED_TRACE(engine::HapticTypeName(type));
+    for (const GatedOp& tap : Taps()) {
+        SCOPED_TRACE(tap.name);
         Silence();
-        const double start = haptics.playbackTime();
-        call();
-        std::vector<HapticsCall> calls = PlayOut(start);
-        const auto& steps = engine::PredefinedPattern(type).steps();
-        ASSERT_EQ(calls.size(), steps.size());
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-            EXPECT_TRUE(Near(calls[i].low, steps[i].low) && Near(calls[i].high, steps[i].high))
-                << "step " << i;
-        }
+        tap.call(c);  // nothing playing
+        EXPECT_TRUE(PlayOut(haptics.playbackTime()).empty());
+
+        // The win pattern (one 100 ms step) and the buzz play on through a tap.
+        Silence();
+        c.StartContinuous();
+        c.Win();
+        const std::size_t before = device.calls().size();
+        tap.call(c);
+        EXPECT_EQ(device.calls().size(), before) << "a tap stopped or replaced what played";
+        EXPECT_TRUE(haptics.isPatternPlaying());
+        EXPECT_TRUE(haptics.isContinuousPlaying());
     }
+    Silence();
+}
+
+TEST_F(VibrationControllerTest, EachPatternOperationPlaysItsPresetOnTheLibrary) {
+    VibrationController& c = MakeController();
+    EncryptedPlayerPrefs::SetString("vibration", "on");
 
     const std::pair<std::function<void()>, int> patterns[] = {
         {[&] { c.Die(); }, 0},
@@ -241,6 +250,7 @@ TEST_F(VibrationControllerTest, PublishesItselfAndIsSilentWithoutALibrary) {
 
     VibrationController::haptics = nullptr;
     for (const GatedOp& op : GatedOps()) op.call(c);
+    for (const GatedOp& tap : Taps()) tap.call(c);
     c.StopContinuous();
     EXPECT_TRUE(device.calls().empty());
     EXPECT_FALSE(haptics.isContinuousPlaying());
