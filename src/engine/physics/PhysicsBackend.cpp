@@ -1427,8 +1427,8 @@ bool EnterBall(const btVector3& o, const btVector3& d, const btVector3& c, btSca
 }
 
 // The same for the segment through `c` along `axis`, `half` to either side (its side only).
-bool EnterRod(const btVector3& o, const btVector3& d, int axis, const btVector3& c,
-              btScalar half, btScalar reach, btScalar& t) {
+bool EnterRod(const btVector3& o, const btVector3& d, int axis, const btVector3& c, btScalar half,
+              btScalar reach, btScalar& t) {
     btVector3 m = o - c, dp = d;
     m[axis] = 0;
     dp[axis] = 0;
@@ -1445,7 +1445,8 @@ bool EnterRod(const btVector3& o, const btVector3& d, int axis, const btVector3&
 // Where the line o + d·t enters the box of half extents `h` (centred on the origin, axis
 // aligned): the entry parameter `tNear` and the axis of the face it comes in through (-1 when
 // it is inside on every axis it moves along). False when the line misses the box.
-bool SlabEntry(const btVector3& o, const btVector3& d, const btVector3& h, btScalar& tNear, int& axis) {
+bool SlabEntry(const btVector3& o, const btVector3& d, const btVector3& h, btScalar& tNear,
+               int& axis) {
     tNear = -BT_LARGE_FLOAT;
     btScalar tFar = BT_LARGE_FLOAT;
     axis = -1;
@@ -1495,7 +1496,8 @@ bool NearestOnCore(const btCollisionShape* shape, const btVector3& p, btVector3&
         case CAPSULE_SHAPE_PROXYTYPE: {
             auto* c = static_cast<const btCapsuleShape*>(shape);
             q.setZero();
-            q[c->getUpAxis()] = std::clamp(p[c->getUpAxis()], -c->getHalfHeight(), c->getHalfHeight());
+            q[c->getUpAxis()] =
+                std::clamp(p[c->getUpAxis()], -c->getHalfHeight(), c->getHalfHeight());
             coreRadius = c->getRadius();
             return true;
         }
