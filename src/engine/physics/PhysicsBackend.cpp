@@ -9,6 +9,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/MeshCollider.h"
+#include "engine/physics/PhysicsBackendInternal.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
@@ -18,27 +19,6 @@
 namespace engine::detail {
 
 namespace {
-
-// Bounds that keep Bullet's float arithmetic (and its AABB overflow guard) out of trouble.
-constexpr float kMaxCoordinate = 1.0e5f;
-constexpr float kMaxScale = 1.0e4f;
-constexpr float kMaxExtent = 1.0e5f;
-// A world half extent or radius below this counts as no size at all.
-constexpr float kMinExtent = 1.0e-4f;
-constexpr float kBoxMargin = 0.04f;  // Bullet's usual convex margin, kept inside the box
-
-btVector3 ToBt(const Vec3& v) {
-    return {v.x, v.y, v.z};
-}
-btQuaternion ToBt(const Quat& q) {
-    return {q.x, q.y, q.z, q.w};
-}
-Vec3 FromBt(const btVector3& v) {
-    return {v.x(), v.y(), v.z()};
-}
-Quat FromBt(const btQuaternion& q) {
-    return {q.x(), q.y(), q.z(), q.w()};
-}
 
 Vec3 Abs(const Vec3& v) {
     return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
@@ -50,13 +30,6 @@ float MaxComponent(const Vec3& v) {
     return std::max({v.x, v.y, v.z});
 }
 
-bool InRange(const Vec3& v, float limit) {
-    return v.IsFinite() && std::fabs(v.x) <= limit && std::fabs(v.y) <= limit &&
-           std::fabs(v.z) <= limit;
-}
-bool ValidPose(const Vec3& p, const Quat& q, const Vec3& s) {
-    return InRange(p, kMaxCoordinate) && q.IsFinite() && InRange(s, kMaxScale);
-}
 bool BtFinite(const btVector3& v) {
     return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
 }
@@ -81,10 +54,6 @@ Vec3 AngularFactor(RigidbodyConstraints c) {
             HasAny(c, RigidbodyConstraints::freezeRotationZ) ? 0.f : 1.f};
 }
 
-std::string Describe(const Collider& c) {
-    return std::string(c.TypeName()) + " on '" + c.name() + "'";
-}
-
 // Combining rules: the bouncier side wins, friction is the geometric mean.
 btScalar CombineRestitution(const btCollisionObject* a, const btCollisionObject* b) {
     return std::max(a->getRestitution(), b->getRestitution());
@@ -99,6 +68,12 @@ void ContactChanged(btPersistentManifold* m, int delta) {
     if (a == nullptr || b == nullptr || a->backend != b->backend) return;
     a->backend->ContactCountChanged(*a, *b, delta);
 }
+
+int gLiveBackends = 0;
+bool gNoWorldLogged = false;
+
+}  // namespace
+
 void OnContactStarted(btPersistentManifold* const& m) {
     ContactChanged(m, +1);
 }
@@ -106,61 +81,12 @@ void OnContactEnded(btPersistentManifold* const& m) {
     ContactChanged(m, -1);
 }
 
-int gLiveBackends = 0;
-bool gNoWorldLogged = false;
-
-class PairFilter final : public btOverlapFilterCallback {
-public:
-    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-        Record* a = PhysicsBackend::RecordOf(static_cast<btCollisionObject*>(p0->m_clientObject));
-        Record* b = PhysicsBackend::RecordOf(static_cast<btCollisionObject*>(p1->m_clientObject));
-        if (a == nullptr || b == nullptr) return false;
-        return a->backend->PairAllowed(*a, *b);
-    }
-};
-
-template <class T>
-void SwapRemove(std::vector<T*>& list, std::size_t T::*indexField, T* item) {
-    std::size_t i = item->*indexField;
-    if (i == kNoIndex || i >= list.size() || list[i] != item) return;
-    list[i] = list.back();
-    list[i]->*indexField = i;
-    list.pop_back();
-    item->*indexField = kNoIndex;
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+    Record* a = PhysicsBackend::RecordOf(static_cast<btCollisionObject*>(p0->m_clientObject));
+    Record* b = PhysicsBackend::RecordOf(static_cast<btCollisionObject*>(p1->m_clientObject));
+    if (a == nullptr || b == nullptr) return false;
+    return a->backend->PairAllowed(*a, *b);
 }
-
-// Whether a point (in the shape's own frame) lies inside a convex shape, surface included.
-bool ShapeContains(const btCollisionShape* shape, const btVector3& p) {
-    switch (shape->getShapeType()) {
-        case BOX_SHAPE_PROXYTYPE: {
-            btVector3 h = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
-            return std::fabs(p.x()) <= h.x() && std::fabs(p.y()) <= h.y() &&
-                   std::fabs(p.z()) <= h.z();
-        }
-        case SPHERE_SHAPE_PROXYTYPE: {
-            btScalar r = static_cast<const btSphereShape*>(shape)->getRadius();
-            return p.length2() <= r * r;
-        }
-        case CAPSULE_SHAPE_PROXYTYPE: {
-            auto* c = static_cast<const btCapsuleShape*>(shape);
-            btVector3 q = p;
-            int axis = c->getUpAxis();
-            q[axis] -= std::clamp(p[axis], -c->getHalfHeight(), c->getHalfHeight());
-            return q.length2() <= c->getRadius() * c->getRadius();
-        }
-        case COMPOUND_SHAPE_PROXYTYPE: {
-            auto* c = static_cast<const btCompoundShape*>(shape);
-            for (int i = 0; i < c->getNumChildShapes(); ++i)
-                if (ShapeContains(c->getChildShape(i), c->getChildTransform(i).invXform(p)))
-                    return true;
-            return false;
-        }
-        default:
-            return false;
-    }
-}
-
-}  // namespace
 
 std::string FormatVec3(const Vec3& v) {
     char buf[96];
@@ -170,14 +96,6 @@ std::string FormatVec3(const Vec3& v) {
 }
 
 // ------------------------------------------------------------------------------------- world
-
-class PhysicsBackend::World final : public btDiscreteDynamicsWorld {
-public:
-    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
-    // Continuous collision leaves "predictive" manifolds that would otherwise live until the
-    // next step and point at bodies removed in between; they are only needed inside a step.
-    void ReleasePredictive() { releasePredictiveContacts(); }
-};
 
 PhysicsBackend::PhysicsBackend() {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
@@ -1440,31 +1358,6 @@ bool EnterRod(const btVector3& o, const btVector3& d, int axis, const btVector3&
     if (t > 1) return false;
     btScalar along = o[axis] + d[axis] * t - c[axis];
     return std::fabs(along) <= half;
-}
-
-// Where the line o + d·t enters the box of half extents `h` (centred on the origin, axis
-// aligned): the entry parameter `tNear` and the axis of the face it comes in through (-1 when
-// it is inside on every axis it moves along). False when the line misses the box.
-bool SlabEntry(const btVector3& o, const btVector3& d, const btVector3& h, btScalar& tNear,
-               int& axis) {
-    tNear = -BT_LARGE_FLOAT;
-    btScalar tFar = BT_LARGE_FLOAT;
-    axis = -1;
-    for (int i = 0; i < 3; ++i) {
-        if (std::fabs(d[i]) < 1e-12f) {
-            if (std::fabs(o[i]) > h[i]) return false;
-            continue;
-        }
-        btScalar t1 = (-h[i] - o[i]) / d[i], t2 = (h[i] - o[i]) / d[i];
-        if (t1 > t2) std::swap(t1, t2);
-        if (t1 > tNear) {
-            tNear = t1;
-            axis = i;
-        }
-        tFar = std::min(tFar, t2);
-        if (tNear > tFar) return false;
-    }
-    return true;
 }
 
 // First fraction at which the centre enters the box of half extents `h` from outside.
