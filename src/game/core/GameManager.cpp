@@ -24,6 +24,7 @@
 namespace game {
 namespace {
 
+constexpr const char* kLevelKey = "level";
 constexpr const char* kCaterpillarHead = "EnemyTırtıl(Clone)";
 constexpr const char* kCaterpillarBody = "EnemyTırtıl (1)(Clone)";
 constexpr const char* kCaterpillarTail = "EnemyTırtıl (2)(Clone)";
@@ -44,7 +45,7 @@ void GameManager::Awake() {
     instance = this;
     EncryptedPlayerPrefs::InstallKeys();
     // A level stored by an older build may lie outside the range; it is played from its edge.
-    currentLevel = ClampLevel(EncryptedPlayerPrefs::GetInt("level"));
+    currentLevel = ClampLevel(EncryptedPlayerPrefs::GetInt(kLevelKey));
     // A level chosen from outside (--level) replaces the stored one here, before the theme.
     if (openEnteredLevel) currentLevel = ClampLevel(enterLevelHere);
     if (ui) ui->ArrangeColors(currentLevel);
@@ -57,7 +58,7 @@ void GameManager::Awake() {
     }
     // Stored after the first-run defaults (which write level 0), so that every later load
     // goes on from the chosen level as if the player had reached it.
-    if (openEnteredLevel) EncryptedPlayerPrefs::SetInt("level", currentLevel);
+    if (openEnteredLevel) StoreLevel(currentLevel);
 }
 
 void GameManager::OnEnable() { EventManager::StateEvent.Subscribe<&GameManager::UpdateState>(this); }
@@ -244,7 +245,7 @@ void GameManager::CellLeftGrid(engine::Transform& cell, bool wasPopped) {
     if (it == cubes.end()) return;  // not collected yet: it was never counted
     cubes.erase(it);
     levelTotalCubeCounter = static_cast<float>(cubes.size());
-    if (wasPopped) levelCurrentCubeCounter -= 1;
+    if (wasPopped) DecreaseCount();
 }
 
 void GameManager::IncreaseCount() {
@@ -255,6 +256,23 @@ void GameManager::IncreaseCount() {
 }
 
 void GameManager::DecreaseCount() { levelCurrentCubeCounter -= 1; }
+
+void GameManager::ResetCount() {
+    levelCurrentCubeCounter = 0;
+}
+
+void GameManager::StepLevel(int delta) {
+    currentLevel = ClampLevel(std::int64_t{currentLevel} + delta);
+    StoreLevel(currentLevel);
+}
+
+void GameManager::AdvanceLevel() {
+    StepLevel(+1);
+}
+
+void GameManager::StoreLevel(std::int64_t level) {
+    EncryptedPlayerPrefs::SetInt(kLevelKey, ClampLevel(level));
+}
 
 void GameManager::WinCondition() {
     const int count = pictureCount();

@@ -30,7 +30,7 @@ public:
     std::vector<engine::Ref<engine::Transform>> enemies;  // entry k is enemy slot k
     engine::Ref<engine::Transform> slider;                // holds the progress slider
     float levelTotalCubeCounter = 0;
-    float levelCurrentCubeCounter = 0;
+    float levelCurrentCubeCounter = 0;  // written through IncreaseCount, DecreaseCount, ResetCount
     float screenFillRatio = 0;
     bool isDead = false;  // arms Died
     engine::Ref<engine::GameObject> fillObject;
@@ -42,7 +42,7 @@ public:
     engine::Ref<engine::Animator> levelCleanerAnim;
     engine::Ref<engine::ui::Text> fillAmountText;
     engine::Ref<engine::Transform> levels;
-    std::int32_t currentLevel = 0;
+    std::int32_t currentLevel = 0;  // moved through StepLevel and AdvanceLevel
     bool openEnteredLevel = false;
     std::int32_t enterLevelHere = 0;
     std::vector<engine::MaterialPtr> levelImages;
@@ -66,7 +66,20 @@ public:
     /// longer counts towards the picture, and a pop it already scored is taken back.
     void CellLeftGrid(engine::Transform& cell, bool wasPopped);
     void IncreaseCount();
+    /// One popped cube fewer (an enemy knocked it down).
     void DecreaseCount();
+    /// No popped cube counted any more (a resetter's sweep). The ratio and the slider keep
+    /// their last values until the next pop.
+    void ResetCount();
+
+    /// The level on screen moved by `delta` and stored under "level" for the next load, kept
+    /// inside kFirstLevel..kLastLevel (LevelRange.h), so the edges stay where they are.
+    void StepLevel(int delta);
+    /// The level after a win or the developer key N: StepLevel(+1).
+    void AdvanceLevel();
+    /// Stores `level`, moved into the level range, for the next load; the level on screen
+    /// stays. Needs no GameManager: the developer panel stores before one exists.
+    static void StoreLevel(std::int64_t level);
     void Died();
     void WinCondition();
     void Resume();

@@ -13,30 +13,38 @@ constexpr const char* kOutlineTag = "outlineCube";
 constexpr float kRestAfterCrawl = 0.5f;
 }  // namespace
 
-EnemyTirtilScript::Band EnemyTirtilScript::BandOf(std::int32_t draw) {
+EnemyTirtilScript::CrawlDirection EnemyTirtilScript::DirectionOf(std::int32_t draw) {
     draw = std::clamp<std::int32_t>(draw, 0, 100);
-    if (draw <= 25) return Band::A;
-    if (draw <= 50) return Band::B;
-    if (draw <= 75) return Band::C;
-    return Band::D;
+    if (draw <= 25) return CrawlDirection::right;
+    if (draw <= 50) return CrawlDirection::left;
+    if (draw <= 75) return CrawlDirection::back;
+    return CrawlDirection::forward;
 }
 
-engine::Vec3 EnemyTirtilScript::HalfStep(Band band) {
-    switch (band) {
-        case Band::A: return {0.5f, 0, 0};
-        case Band::B: return {-0.5f, 0, 0};
-        case Band::C: return {0, 0, -0.5f};
-        case Band::D: return {0, 0, 0.5f};
+engine::Vec3 EnemyTirtilScript::HalfStep(CrawlDirection direction) {
+    switch (direction) {
+        case CrawlDirection::right:
+            return {0.5f, 0, 0};
+        case CrawlDirection::left:
+            return {-0.5f, 0, 0};
+        case CrawlDirection::back:
+            return {0, 0, -0.5f};
+        case CrawlDirection::forward:
+            return {0, 0, 0.5f};
     }
     return {};
 }
 
-float EnemyTirtilScript::Yaw(Band band) {
-    switch (band) {
-        case Band::A: return 180.0f;
-        case Band::B: return 0.0f;
-        case Band::C: return -90.0f;
-        case Band::D: return 90.0f;
+float EnemyTirtilScript::Yaw(CrawlDirection direction) {
+    switch (direction) {
+        case CrawlDirection::right:
+            return 180.0f;
+        case CrawlDirection::left:
+            return 0.0f;
+        case CrawlDirection::back:
+            return -90.0f;
+        case CrawlDirection::forward:
+            return 90.0f;
     }
     return 0.0f;
 }
@@ -59,21 +67,29 @@ void EnemyTirtilScript::Update() {
 
 engine::Routine EnemyTirtilScript::waitAndMove(float waitTime) {
     randomDirection = engine::Random::Range(0, 101);
-    const Band band = BandOf(randomDirection);
+    const CrawlDirection direction = DirectionOf(randomDirection);
 
     // Probe just below the head's centre, along the head's own axes.
     const engine::Transform& self = transform();
     engine::Vec3 probe;
-    switch (band) {
-        case Band::A: probe = self.right(); break;
-        case Band::B: probe = -self.right(); break;
-        case Band::C: probe = -self.forward(); break;
-        case Band::D: probe = self.forward(); break;
+    switch (direction) {
+        case CrawlDirection::right:
+            probe = self.right();
+            break;
+        case CrawlDirection::left:
+            probe = -self.right();
+            break;
+        case CrawlDirection::back:
+            probe = -self.forward();
+            break;
+        case CrawlDirection::forward:
+            probe = self.forward();
+            break;
     }
     engine::RaycastHit hit;
     const bool met = engine::Physics::Raycast(self.position() - engine::Vec3{0, kProbeDrop, 0}, probe,
                                               hit, kProbeLength, engine::Physics::kDefaultRaycastLayers);
-    if (band == Band::A) objectHit = met ? hit : engine::RaycastHit{};
+    if (direction == CrawlDirection::right) objectHit = met ? hit : engine::RaycastHit{};
     if (!met)
         canWalk = true;
     else if (hit.gameObject != nullptr && hit.gameObject->CompareTag(kOutlineTag))
@@ -82,12 +98,12 @@ engine::Routine EnemyTirtilScript::waitAndMove(float waitTime) {
 
     if (!canWalk) co_return;
 
-    const float yaw = Yaw(band);
+    const float yaw = Yaw(direction);
     Face(head, yaw);
     Face(body, yaw);
     Face(tail, yaw);
 
-    crawlDelta_ = HalfStep(band);
+    crawlDelta_ = HalfStep(direction);
     const std::uint32_t crawl = ++crawlId_;
     for (int step = 0; step < 4; ++step) {
         // A crawl overtaken by a newer one (a moveTimer shorter than a crawl) only runs out

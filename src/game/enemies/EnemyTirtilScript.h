@@ -23,19 +23,20 @@ namespace game {
 /// float add; per crawl: one ray cast and twelve transform writes.
 class EnemyTirtilScript : public engine::Component {
 public:
-    /// The four crawl directions, chosen by the draw `randomDirection` (0–100).
-    enum class Band : std::uint8_t {
-        A,  ///< 0–25: probe along the own right axis, travel +x, child 4 yaw 180°
-        B,  ///< 26–50: probe against the right axis, travel −x, yaw 0°
-        C,  ///< 51–75: probe against the forward axis, travel −z, yaw −90°
-        D,  ///< 76–100: probe along the forward axis, travel +z, yaw 90°
+    /// The four crawl directions, chosen by the draw `randomDirection` (0–100). Right covers
+    /// 26 of the 101 draws, the others 25 each.
+    enum class CrawlDirection : std::uint8_t {
+        right,    ///< 0–25: probe along the own right axis, travel +x, child 4 yaw 180°
+        left,     ///< 26–50: probe against the right axis, travel −x, yaw 0°
+        back,     ///< 51–75: probe against the forward axis, travel −z, yaw −90°
+        forward,  ///< 76–100: probe along the forward axis, travel +z, yaw 90°
     };
-    /// The band of a draw; values outside 0–100 are clamped into it.
-    static Band BandOf(std::int32_t draw);
-    /// World travel of one half-step in `band` (0.5 units along x or z).
-    static engine::Vec3 HalfStep(Band band);
-    /// Yaw in degrees that child 4 of each part takes in `band`.
-    static float Yaw(Band band);
+    /// The direction of a draw; values outside 0–100 are clamped into it.
+    static CrawlDirection DirectionOf(std::int32_t draw);
+    /// World travel of one half-step towards `direction` (0.5 units along x or z).
+    static engine::Vec3 HalfStep(CrawlDirection direction);
+    /// Yaw in degrees that child 4 of each part takes to face `direction`.
+    static float Yaw(CrawlDirection direction);
 
     /// Seconds between the starts of two crawls; set by Init.
     float moveTimer = 0;
@@ -53,7 +54,7 @@ public:
     /// The probes' verdict: false once a probe met an outline cell, true again only after a
     /// probe that met nothing at all.
     bool canWalk = true;
-    /// The hit of the last probe in band A (empty when it met nothing). Its pointers are the
+    /// The hit of the last probe to the right (empty when it met nothing). Its pointers are the
     /// engine's and are valid only until the end of the frame of that probe.
     engine::RaycastHit objectHit;
 

@@ -74,7 +74,7 @@ void CubeMover::OnCollisionEnter(const engine::Collision& collision) {
         if (anim) anim->SetEnabled(false);
         transform().SetLocalScale({kKnockedDownScale, kKnockedDownScale, kKnockedDownScale});
         transform().SetPosition(firstPos);
-        if (GameManager::instance != nullptr) GameManager::instance->levelCurrentCubeCounter -= 1;
+        if (GameManager::instance != nullptr) GameManager::instance->DecreaseCount();
         once = true;
         enemyCanHit = false;
 
@@ -112,7 +112,7 @@ void CubeMover::OnTriggerEnter(engine::Collider& other) {
     if (trigger.CompareTag("resetter")) {
         if (anim) anim->SetEnabled(false);
         transform().SetPosition(firstPos);
-        if (GameManager::instance != nullptr) GameManager::instance->levelCurrentCubeCounter = 0;
+        if (GameManager::instance != nullptr) GameManager::instance->ResetCount();
         once = true;
         enemyCanHit = false;
     }

@@ -110,14 +110,6 @@ std::optional<std::int32_t> ParseLevel(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
-// One step of the developer keys or a win, kept inside the level range.
-void StepLevel(int step) {
-    if (GameManager* gm = GameManager::instance) {
-        gm->currentLevel = ClampLevel(std::int64_t{gm->currentLevel} + step);
-        EncryptedPlayerPrefs::SetInt(kLevelKey, gm->currentLevel);
-    }
-}
-
 }  // namespace
 
 void UserInterface::Awake() { ins = this; }
@@ -175,12 +167,14 @@ void UserInterface::PlacePins() {
 
 void UserInterface::Update() {
     if (engine::UiSystem::HasKeyboardFocus()) return;  // typing on the developer panel
+    // Restart reloads only at the end of the frame: the level flow stays for every key.
+    GameManager* gm = GameManager::instance;
     if (engine::Input::GetKeyDown(engine::Key::N)) {
-        StepLevel(+1);
+        if (gm != nullptr) gm->AdvanceLevel();
         Restart();
     }
     if (engine::Input::GetKeyDown(engine::Key::P)) {
-        StepLevel(-1);
+        if (gm != nullptr) gm->StepLevel(-1);
         Restart();
     }
     if (engine::Input::GetKeyDown(engine::Key::R)) Restart();
@@ -226,7 +220,7 @@ void UserInterface::UpdateCanvas(GameState state) {
             SendProgression(engine::ProgressionStatus::complete, CurrentLevel());
             if (VibrationController::ins != nullptr)
                 VibrationController::ins->Pattern(kWinPattern, false);
-            StepLevel(+1);
+            if (GameManager::instance != nullptr) GameManager::instance->AdvanceLevel();
             SetShown(finishCam, true);
             SetShown(done, true);
             break;
@@ -375,7 +369,7 @@ void UserInterface::enteredLevelFunc() {
         return;
     }
     // Takes effect at the next scene load.
-    EncryptedPlayerPrefs::SetInt(kLevelKey, *level);
+    GameManager::StoreLevel(*level);
     say("Stored " + std::to_string(*level) + ": the next load plays level " +
         std::to_string(*level + 1));
 }

@@ -1,4 +1,5 @@
-// The level flow's release rules: thresholds removing enemy slots, and the win.
+// The level flow's release rules (thresholds removing enemy slots, and the win), its counter
+// and its level number.
 #include <gtest/gtest.h>
 
 #include "engine/prefs/PlayerPrefs.h"
@@ -7,6 +8,7 @@
 #include "game/core/EncryptedPlayerPrefs.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/LevelRange.h"
 #include "game/ui/UserInterface.h"
 
 using namespace game;
@@ -182,11 +184,44 @@ TEST_F(GameManagerTest, TheCounterDrivesTheRatioAndAZeroCounterKeepsTheLastOne) 
     Build(0);
     gm->levelTotalCubeCounter = 4;
     gm->IncreaseCount();
+    gm->IncreaseCount();
+    gm->DecreaseCount();
     engine.Frame(0.02f);
     EXPECT_FLOAT_EQ(gm->screenFillRatio, 0.25f);
-    gm->levelCurrentCubeCounter = 0;
+    gm->ResetCount();
+    EXPECT_EQ(gm->levelCurrentCubeCounter, 0);
     engine.Frame(0.02f);
     EXPECT_FLOAT_EQ(gm->screenFillRatio, 0.25f);
+}
+
+TEST_F(GameManagerTest, LevelWritesStayInsideTheLevelRangeAndOnlyStepsMoveTheLevelOnScreen) {
+    Build(0);
+    constexpr std::int32_t kTop = kLastLevel;
+    struct Row {
+        const char* what;
+        std::int32_t before;
+        void (*write)(GameManager&);
+        std::int32_t shown, stored;
+    };
+    const Row rows[] = {
+        {"step +1", 5, [](GameManager& g) { g.StepLevel(+1); }, 6, 6},
+        {"step -1", 5, [](GameManager& g) { g.StepLevel(-1); }, 4, 4},
+        {"step -1 on the first", 0, [](GameManager& g) { g.StepLevel(-1); }, 0, 0},
+        {"step -3 near the first", 2, [](GameManager& g) { g.StepLevel(-3); }, 0, 0},
+        {"advance", 7, [](GameManager& g) { g.AdvanceLevel(); }, 8, 8},
+        {"advance on the last", kTop, [](GameManager& g) { g.AdvanceLevel(); }, kTop, kTop},
+        {"store", 5, [](GameManager&) { GameManager::StoreLevel(12); }, 5, 12},
+        {"store below", 5, [](GameManager&) { GameManager::StoreLevel(-1); }, 5, 0},
+        {"store above", 5, [](GameManager&) { GameManager::StoreLevel(kTop + 1LL); }, 5, kTop},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        gm->currentLevel = row.before;
+        EncryptedPlayerPrefs::SetInt("level", -7);  // shows whether the write stored anything
+        row.write(*gm);
+        EXPECT_EQ(gm->currentLevel, row.shown);
+        EXPECT_EQ(EncryptedPlayerPrefs::GetInt("level"), row.stored);
+    }
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "engine/time/Time.h"
 #include "game/enemies/EnemyAmmoScript.h"
 #include "game/enemies/EnemyFireScript.h"
-#include "game/enemies/FollowFireTemplates.h"
+#include "game/enemies/FollowingAndFiringTemplates.h"
 
 using namespace engine;
 using game::EnemyAmmoScript;

@@ -13,7 +13,7 @@
 #include "engine/time/Time.h"
 #include "game/core/GameManager.h"
 #include "game/enemies/EnemyFollowingScript.h"
-#include "game/enemies/FollowFireTemplates.h"
+#include "game/enemies/FollowingAndFiringTemplates.h"
 #include "game/playfield/CubeMover.h"
 #include "game/playfield/InputController.h"
 #include "game/ui/UserInterface.h"  // complete type for the manager's handles

@@ -21,7 +21,7 @@
 #include "engine/time/Time.h"
 #include "game/core/EventManager.h"
 #include "game/enemies/BallBouncer.h"
-#include "game/enemies/BounceTemplates.h"
+#include "game/enemies/BouncingAndTogglingTemplates.h"
 #include "game/enemies/EnemyMovement.h"
 #include "game/playfield/InputController.h"
 

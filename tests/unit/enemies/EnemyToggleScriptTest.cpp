@@ -17,7 +17,7 @@
 #include "engine/time/Random.h"
 #include "engine/time/Time.h"
 #include "game/core/GameManager.h"
-#include "game/enemies/BounceTemplates.h"
+#include "game/enemies/BouncingAndTogglingTemplates.h"
 #include "game/enemies/EnemyToggleScript.h"
 
 using namespace engine;

@@ -1,4 +1,4 @@
-#include "game/enemies/BounceTemplates.h"
+#include "game/enemies/BouncingAndTogglingTemplates.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "game/enemies/FollowFireTemplates.h"
+#include "game/enemies/FollowingAndFiringTemplates.h"
 
 #include <string>
 
