@@ -1,0 +1,228 @@
+#include "game/scene/BoardBuilder.h"
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorController.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/PhysicMaterial.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Primitives.h"
+#include "engine/scene/Transform.h"
+#include "game/playfield/ColorReaderScript.h"
+#include "game/playfield/CubeMover.h"
+#include "game/scene/Decor.h"
+#include "game/ui/Themes.h"
+
+namespace game {
+namespace {
+
+using engine::Color;
+using engine::Color32;
+using engine::GameObject;
+using engine::Scene;
+using engine::Vec3;
+
+// The cube grid hangs from a frame this far above the field, so that a cube turned into an
+// outline cell (moved to the frame's local height -4.727) stands half a unit above the field,
+// level with the popped cubes.
+constexpr float kGridFrameHeight = 5.227f;
+
+// Palette reference colours by material index; index 16 is the outline.
+constexpr Color32 kPalette[20] = {
+    {30, 136, 117, 255},  {91, 179, 97, 255},   {106, 55, 113, 255}, {109, 247, 193, 255},
+    {155, 156, 130, 255}, {17, 173, 193, 255},  {96, 108, 129, 255}, {57, 52, 87, 255},
+    {161, 229, 90, 255},  {201, 36, 100, 255},  {203, 77, 104, 255}, {247, 182, 158, 255},
+    {247, 228, 118, 255}, {244, 140, 182, 255}, {249, 146, 82, 255}, {255, 255, 255, 255},
+    {34, 30, 40, 255},    {128, 10, 204, 255},  {240, 90, 36, 255},  {255, 227, 64, 255},
+};
+
+/// The materials only the cubes use, next to the shared ones in Board.
+struct CubeMaterials {
+    std::array<engine::MaterialPtr, 20> palette;
+    engine::PhysicMaterialPtr bouncy;
+};
+
+engine::AnimatorControllerPtr PopController(float restScale) {
+    auto clip = std::make_shared<engine::AnimationClip>("pop", 0.22f);
+    clip->AddLocalScale("",
+                        {{0.0f, Vec3::One() * (restScale * 0.6f)},
+                         {0.11f, Vec3::One() * (restScale * 1.15f)},
+                         {0.22f, Vec3::One() * restScale}},
+                        engine::Interpolation::smooth);
+    auto c = std::make_shared<engine::AnimatorController>();
+    c->AddState("idle");
+    c->AddState("pop", clip);
+    c->AddAnyStateTransition("pop", engine::AnimatorCondition::Trigger("reset"));
+    return c;
+}
+
+engine::AnimatorControllerPtr FinisherController(float halfSize) {
+    auto sweep = std::make_shared<engine::AnimationClip>("sweep", 1.2f);
+    sweep->AddLocalPosition(
+        "", {{0.0f, Vec3{0, 0.5f, -halfSize - 1}}, {1.2f, Vec3{0, 0.5f, halfSize + 1}}});
+    auto c = std::make_shared<engine::AnimatorController>();
+    c->AddState("sweep", sweep);
+    return c;
+}
+
+/// Sets the board's shared materials in the first theme and makes the cubes' own ones.
+CubeMaterials MakeMaterials(Board& board) {
+    board.background =
+        std::make_shared<engine::Material>(kThemes[0].background.ToColor(), "background");
+    board.background->unlit = true;
+    board.grid = std::make_shared<engine::Material>(kThemes[0].grid.ToColor(), "grid");
+    board.selected = std::make_shared<engine::Material>(kThemes[0].selected.ToColor(), "selected");
+    CubeMaterials cubes;
+    for (int i = 0; i < 20; ++i)
+        cubes.palette[static_cast<std::size_t>(i)] = std::make_shared<engine::Material>(
+            kPalette[i].ToColor(), "palette " + std::to_string(i));
+    cubes.bouncy = std::make_shared<engine::PhysicMaterial>();
+    cubes.bouncy->name = "bouncy";
+    cubes.bouncy->bounciness = 1;
+    cubes.bouncy->friction = 0;
+    return cubes;
+}
+
+/// Camera, light, backdrop and the field the touch ray lands on.
+void BuildView(Scene& scene, int n, Board& board) {
+    const float half = static_cast<float>(n) * 0.5f;
+    GameObject& cameraObj = scene.CreateObject("Main Camera");
+    cameraObj.tag = "MainCamera";
+    auto& camera = cameraObj.AddComponent<engine::Camera>();
+    camera.fieldOfView = 50;
+    camera.backgroundColor = kThemes[0].background.ToColor();
+    board.camera = &camera;
+    const float distance = (half + 1.5f) / (std::tan(25.0f * engine::kDeg2Rad) * (9.0f / 16.0f));
+    GameObject& playCam = scene.CreateObject("Play Camera");
+    playCam.transform().SetPosition({0, distance * 0.96f, -distance * 0.28f - 1.0f});
+    playCam.transform().LookAt({0, 0, -1.0f});
+    board.playCamera = &playCam.AddComponent<engine::VirtualCamera>(10);
+    board.playCamera->fieldOfView = 50;
+    GameObject& winCamObj = scene.CreateObject("Win Camera");
+    winCamObj.transform().SetPosition({0, distance * 0.86f, -distance * 0.22f - 1.0f});
+    winCamObj.transform().LookAt({0, 0, -1.0f});
+    board.winCamera = &winCamObj.AddComponent<engine::VirtualCamera>(20);
+    board.winCamera->fieldOfView = 50;
+    winCamObj.SetActive(false);  // the finish camera: shown when a level is won
+    board.winCameraObject = &winCamObj;
+
+    GameObject& sun = scene.CreateObject("Directional Light");
+    sun.transform().SetEulerAngles({60, -25, 0});
+    auto& light = sun.AddComponent<engine::Light>();
+    light.intensity = 0.7f;
+    engine::RenderSettings::ambientLight = Color(0.42f, 0.42f, 0.42f);
+
+    GameObject& backdrop = scene.CreateObject("Backdrop");
+    backdrop.transform().SetPosition({0, -1.2f, 0});
+    backdrop.transform().SetLocalScale({static_cast<float>(n) * 6, 1, static_cast<float>(n) * 6});
+    backdrop.AddComponent<engine::MeshRenderer>(
+        engine::GetPrimitiveMesh(engine::PrimitiveType::plane), board.background);
+
+    // Under the cubes, with a black frame around it.
+    GameObject& field = scene.CreateObject("Field");
+    field.transform().SetPosition({0, -0.6f, 0});
+    field.transform().SetLocalScale({static_cast<float>(n) + 1, 0.2f, static_cast<float>(n) + 1});
+    field.AddComponent<engine::MeshRenderer>(engine::GetPrimitiveMesh(engine::PrimitiveType::cube),
+                                             board.grid);
+    field.AddComponent<engine::BoxCollider>();
+}
+
+/// Levels → level → cube grid of n by n cubes.
+void BuildCubeGrid(Scene& scene, int n, const CubeMaterials& materials, Board& board) {
+    const float half = static_cast<float>(n) * 0.5f;
+    GameObject& levels = scene.CreateObject("Levels");
+    GameObject& levelObj = scene.CreateObject("Level", &levels.transform());
+    levelObj.SetActive(false);  // switched on when the level is shown
+    GameObject& gridObj = scene.CreateObject("Cube Grid", &levelObj.transform());
+    gridObj.transform().SetLocalPosition({0, kGridFrameHeight, 0});
+    auto cubeMesh = engine::GetPrimitiveMesh(engine::PrimitiveType::cube);
+    const float cubeScale = 0.94f;
+    auto popController = PopController(cubeScale);
+    for (int z = 0; z < n; ++z) {
+        for (int x = 0; x < n; ++x) {
+            GameObject& cube = scene.CreateObject("Cube", &gridObj.transform());
+            cube.SetLayer(kCubeLayer);
+            cube.transform().SetLocalPosition({static_cast<float>(x) - half + 0.5f,
+                                               -kGridFrameHeight,
+                                               static_cast<float>(z) - half + 0.5f});
+            cube.transform().SetLocalScale(Vec3::One() * cubeScale);
+            cube.AddComponent<engine::MeshRenderer>(cubeMesh, board.grid);
+            cube.AddComponent<engine::BoxCollider>();
+            auto& rb = cube.AddComponent<engine::Rigidbody>();
+            rb.SetIsKinematic(true);
+            rb.SetUseGravity(false);
+            auto& anim = cube.AddComponent<engine::Animator>(popController);
+            anim.SetEnabled(false);
+            auto& mover = cube.AddComponent<CubeMover>();
+            mover.scaleUpColor = board.selected;
+            mover.finishedColor = board.grid;
+            auto& reader = cube.AddComponent<ColorReaderScript>();
+            reader.materialList = materials.palette;
+            reader.bouncyMat = materials.bouncy;
+        }
+    }
+    board.levels = &levels;
+}
+
+/// The picture surface, the growing cylinder, the finisher and the level resetter.
+void BuildLevelParts(Scene& scene, const BoardDef& def, Board& board) {
+    const int n = def.size;
+    const float half = static_cast<float>(n) * 0.5f;
+    // Above the grid: each cube's colour ray reads its pixel here. It is never drawn and touch
+    // rays pass it.
+    GameObject& holder = scene.CreateObject("Level Image");
+    holder.SetLayer(kPictureLayer);
+    holder.transform().SetPosition({0, 3.0f, 0});
+    holder.transform().SetEulerAngles({90, 0, 0});  // u along +X, v along +Z
+    holder.transform().SetLocalScale({static_cast<float>(n), static_cast<float>(n), 1});
+    auto quad = engine::GetPrimitiveMesh(engine::PrimitiveType::quad);
+    auto& holderRenderer = holder.AddComponent<engine::MeshRenderer>(quad, def.firstPicture);
+    holderRenderer.SetEnabled(false);
+    holder.AddComponent<engine::MeshCollider>(quad);
+    board.pictureSurface = &holder;
+
+    GameObject& cylinder = scene.CreateTemplate("Cylinder");
+    cylinder.tag = "cylinder";
+    cylinder.AddComponent<engine::MeshRenderer>(
+        engine::GetPrimitiveMesh(engine::PrimitiveType::cylinder), board.selected);
+    cylinder.AddComponent<engine::CapsuleCollider>(0.5f, 2.0f);
+    board.cylinder = &cylinder;
+
+    // Sweeps the grid when the level is won, so the whole picture shows.
+    GameObject& finished = scene.CreateObject("Level Finished");
+    finished.SetActive(false);
+    GameObject& finisher = scene.CreateObject("Finisher", &finished.transform());
+    finisher.tag = "finisher";
+    auto& sweepBox =
+        finisher.AddComponent<engine::BoxCollider>(Vec3{static_cast<float>(n) + 2, 3, 1.5f});
+    sweepBox.SetIsTrigger(true);
+    finisher.AddComponent<engine::Animator>(FinisherController(half));
+    // Between the backdrop and the field: the rays turn around the finished picture.
+    AddSunburst(scene, finished.transform(), static_cast<float>(n) * 3.2f, -1.1f);
+    board.levelFinished = &finished;
+
+    GameObject& resetter = scene.CreateObject("Level Resetter");
+    resetter.SetActive(false);
+    board.levelResetter = &resetter;
+}
+
+}  // namespace
+
+Board BuildBoard(Scene& scene, const BoardDef& def) {
+    Board board;
+    const CubeMaterials cubeMaterials = MakeMaterials(board);
+    BuildView(scene, def.size, board);
+    BuildCubeGrid(scene, def.size, cubeMaterials, board);
+    BuildLevelParts(scene, def, board);
+    return board;
+}
+
+}  // namespace game

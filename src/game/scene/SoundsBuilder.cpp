@@ -1,0 +1,39 @@
+#include "game/scene/SoundsBuilder.h"
+
+#include <memory>
+#include <string>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/log/Log.h"
+#include "engine/scene/Transform.h"
+
+namespace game {
+namespace {
+
+std::shared_ptr<engine::AudioClip> LoadSound(const std::filesystem::path& file) {
+    std::string error;
+    auto clip = engine::AudioClip::LoadWav(file, error);
+    if (!clip) engine::Log("scene: sound missing: " + error);
+    return clip;
+}
+
+}  // namespace
+
+Sounds BuildSounds(engine::Scene& scene, const std::filesystem::path& dir) {
+    engine::GameObject& sounds = scene.CreateObject("Sounds");
+    auto makeSource = [&](const char* name, const char* file) {
+        engine::GameObject& o = scene.CreateObject(name, &sounds.transform());
+        auto& s = o.AddComponent<engine::AudioSource>();
+        s.SetClip(LoadSound(dir / file));
+        return &s;
+    };
+    Sounds out;
+    out.pop = makeSource("Pop", "pop.wav");
+    out.pop->SetVolume(0.6f);
+    out.win = makeSource("Win", "win.wav");
+    out.fail = makeSource("Fail", "fail.wav");
+    out.enemyRemoved = makeSource("Enemy Removed", "enemy_removed.wav");
+    return out;
+}
+
+}  // namespace game
