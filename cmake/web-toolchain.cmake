@@ -39,6 +39,12 @@ set(ENV{POPFILL_WEB_DEPS} "${POPFILL_WEB_DEPS}")
 set(POPFILL_WEB_EM_CACHE "${POPFILL_WEB_DEPS}/emcache")
 set(ENV{EM_CACHE} "${POPFILL_WEB_EM_CACHE}")
 set(ENV{EM_FROZEN_CACHE} "1")
+# Emscripten's JS optimizer needs Debian's node-acorn from /usr/share/nodejs, which a node
+# that did not come from Debian does not search. emcc runs on Debian's python3, the one the
+# package depends on, rather than whichever python3 comes first on PATH.
+set(POPFILL_WEB_NODE_PATH "/usr/share/nodejs")
+set(ENV{NODE_PATH} "${POPFILL_WEB_NODE_PATH}")
+set(ENV{EMSDK_PYTHON} "/usr/bin/python3")
 # Only our prefix: the host's .pc files describe x86-64 libraries.
 set(ENV{PKG_CONFIG_LIBDIR} "${POPFILL_WEB_PREFIX}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
@@ -51,17 +57,13 @@ set(OPENSSL_USE_STATIC_LIBS TRUE)
 
 # The environment above only holds while CMake configures; the build runs emcc again, so every
 # compile and link carries the same cache settings.
-set(_popfill_em_env env "EM_CACHE=${POPFILL_WEB_EM_CACHE}" "EM_FROZEN_CACHE=1")
+set(_popfill_em_env env "EM_CACHE=${POPFILL_WEB_EM_CACHE}" "EM_FROZEN_CACHE=1"
+  "NODE_PATH=${POPFILL_WEB_NODE_PATH}" "EMSDK_PYTHON=/usr/bin/python3")
 foreach(_lang C CXX)
   set(CMAKE_${_lang}_COMPILER_LAUNCHER ${_popfill_em_env})
   set(CMAKE_${_lang}_LINKER_LAUNCHER ${_popfill_em_env})
 endforeach()
 
-# Link options a browser build of the game needs (see docs/WEB.md); the libraries themselves
-# are built without them. WebGL 2 is OpenGL ES 3.0; OpenAL is Emscripten's own JS library.
-set(POPFILL_WEB_COMPILE_OPTIONS -fexceptions)
-set(POPFILL_WEB_LINK_OPTIONS
-  -fexceptions
-  -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2 -sFULL_ES3=1
-  -sALLOW_MEMORY_GROWTH=1
-  -lopenal -lidbfs.js)
+# The options a program of ours links with; kept apart so that changing them does not
+# rebuild the libraries (scripts/web-deps keys each library on this file only).
+include("${CMAKE_CURRENT_LIST_DIR}/web-options.cmake")
