@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Builds the browser smoke test against the web libraries and runs it in headless Chromium.
 # Sourced by scripts/web-deps, which provides say, die, run_step and the cache variables.
 
@@ -6,7 +7,7 @@ smoke_dir() { echo "$POPFILL_WEB_DEPS/smoke"; }
 # Everything the smoke result depends on: the libraries, the program, the toolchain file.
 smoke_key() {
   local dep
-  for dep in "${deps[@]}" nlohmann-json; do echo "$dep: $(head -1 "$stamps/$dep")"; done
+  for dep in "${deps[@]}" nlohmann-json; do echo "$dep: $(stamp_hash "$dep")"; done
   cat "$root/tools/web-smoke/"* "$root/cmake/"web-*.cmake | sha256sum | cut -c1-16
 }
 
@@ -23,17 +24,14 @@ smoke_build() {
   ninja -C "$out" -t commands web_smoke >"$out/commands.txt"
 }
 
-# Nothing in the build may ask for one of Emscripten's downloaded ports, none may sit in the
-# cache, and asking for one must fail rather than download it.
+# Nothing in the build may ask for one of Emscripten's downloaded ports, asking for one must
+# fail rather than download it, and none may sit in the cache afterwards (emcc creates the
+# empty ports folder before it finds the cache frozen).
 smoke_no_ports() {
   local out probe
   out=$(smoke_dir)
   if grep -E -o -- '-s ?USE_[A-Z0-9_]+(=[^ ]*)?' "$out/commands.txt" | grep -v -x -- '-sUSE_WEBGL2=1'; then
     die "the smoke build asks Emscripten for a port (above)"
-  fi
-  if [ -e "$emcache/ports" ] || ls "$emcache"/sysroot/lib/wasm32-emscripten/ 2>/dev/null |
-       grep -q -i -E '^lib(sdl2|z|png|freetype|bullet)[._-]'; then
-    die "Emscripten's cache holds a port: $emcache"
   fi
   probe=$(mktemp -d)
   echo 'int main(void) { return 0; }' >"$probe/probe.c"
@@ -47,17 +45,22 @@ smoke_no_ports() {
     die "a port request did not fail at the frozen cache"
   fi
   rm -rf "$probe"
+  if [ -n "$(ls -A "$emcache/ports" 2>/dev/null)" ] ||
+     find "$emcache/sysroot/lib/wasm32-emscripten" -maxdepth 1 |
+       grep -q -i -E '/lib(sdl2|z|png|freetype|bullet|harfbuzz)[._-][^/]*$'; then
+    die "Emscripten's cache holds a port: $emcache"
+  fi
 }
 
 # Serves the build on 127.0.0.1 and loads it in headless Chromium; the program's console
 # lines come back through Chromium's log.
 smoke_run() {
-  local out tmp server browser port="" line i
+  local out tmp server browser port="" line
   out=$(smoke_dir)
   tmp=$(mktemp -d)
   python3 -u -m http.server --bind 127.0.0.1 --directory "$out" 0 >"$tmp/server.log" 2>&1 &
   server=$!
-  for i in $(seq 50); do
+  for _ in $(seq 50); do
     port=$(grep -o -m1 'port [0-9]*' "$tmp/server.log" | cut -d' ' -f2 || true)
     if [ -n "$port" ]; then break; fi
     sleep 0.1
@@ -77,7 +80,7 @@ smoke_run() {
   setsid chromium "${flags[@]}" "http://127.0.0.1:$port/web_smoke.html" \
     >"$tmp/chromium.out" 2>"$tmp/chromium.log" &
   browser=$!
-  for i in $(seq 600); do
+  for _ in $(seq 600); do
     if grep -q -E '"web-smoke: (ok|FAILED)' "$tmp/chromium.log"; then break; fi
     if ! kill -0 "$browser" 2>/dev/null; then break; fi
     sleep 0.1
