@@ -21,6 +21,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,8 +32,12 @@ struct Outcome {
     std::string detail;
 };
 
-Outcome Pass(std::string detail) { return {true, std::move(detail)}; }
-Outcome Fail(std::string detail) { return {false, std::move(detail)}; }
+Outcome Pass(std::string detail) {
+    return {true, std::move(detail)};
+}
+Outcome Fail(std::string detail) {
+    return {false, std::move(detail)};
+}
 
 // A GLES 3.0 context through SDL on WebGL 2, cleared to a colour that is read back.
 Outcome CheckGl() {
@@ -239,10 +244,14 @@ Outcome CheckOpenAl() {
 
 int main() {
     const std::vector<std::pair<const char*, std::function<Outcome()>>> checks = {
-        {"gl", CheckGl},          {"sqlite", CheckSqliteMemory},
-        {"sqlite-wal", CheckSqliteWal}, {"bullet", CheckBullet},
-        {"md5", CheckMd5},        {"png", CheckPng},
-        {"ttf", CheckTtf},        {"json", CheckJsonAndExceptions},
+        {"gl", CheckGl},
+        {"sqlite", CheckSqliteMemory},
+        {"sqlite-wal", CheckSqliteWal},
+        {"bullet", CheckBullet},
+        {"md5", CheckMd5},
+        {"png", CheckPng},
+        {"ttf", CheckTtf},
+        {"json", CheckJsonAndExceptions},
         {"openal", CheckOpenAl},
     };
     int failed = 0;

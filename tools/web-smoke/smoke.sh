@@ -71,9 +71,7 @@ smoke_run() {
   fi
   local flags=(--headless --disable-gpu --no-first-run --disable-background-networking
                --disable-component-update --disable-sync --user-data-dir="$tmp/profile"
-               --enable-logging=stderr --v=0
-               # WebGL without a GPU runs on SwiftShader, which Chromium only uses on request.
-               --enable-unsafe-swiftshader)
+               --enable-logging=stderr --v=0)
   if [ "$(id -u)" -eq 0 ]; then flags+=(--no-sandbox); fi
   : >"$tmp/chromium.log"
   # Its own session, so the browser and every helper process it starts end together.
