@@ -8,9 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/render/Image.h"
+#include "engine/image/Image.h"
 #include "engine/render/Mesh.h"
-#include "engine/scene/Math.h"
+#include "engine/math/Math.h"
 
 namespace engine {
 
