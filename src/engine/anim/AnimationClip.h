@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/Color.h"
-#include "engine/scene/Math.h"
+#include "engine/image/Color.h"
+#include "engine/math/Math.h"
 
 namespace engine {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/Math.h"
+#include "engine/math/Math.h"
 
 namespace engine {
 

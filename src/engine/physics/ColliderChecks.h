@@ -2,7 +2,7 @@
 // Engine-internal helpers shared by the collider setters.
 
 #include "engine/physics/Collider.h"
-#include "engine/scene/Math.h"
+#include "engine/math/Math.h"
 
 namespace engine::detail {
 

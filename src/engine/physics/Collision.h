@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/scene/Math.h"
+#include "engine/math/Math.h"
 
 namespace engine {
 

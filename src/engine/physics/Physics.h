@@ -5,7 +5,7 @@
 
 #include "engine/physics/Collider.h"
 #include "engine/render/Ray.h"
-#include "engine/scene/Math.h"
+#include "engine/math/Math.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 
 #include "engine/physics/Physics.h"
 #include "engine/scene/EngineSystem.h"
-#include "engine/scene/Math.h"
+#include "engine/math/Math.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>  // users that build lines include json.hpp themselves
 
 namespace engine {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "engine/platform/AdClient.h"
-#include "engine/scene/Math.h"
+#include "engine/math/Math.h"
 
 namespace engine {
 

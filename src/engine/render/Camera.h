@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <vector>
 
-#include "engine/render/Color.h"
+#include "engine/image/Color.h"
 #include "engine/render/Ray.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/Math.h"
+#include "engine/math/Math.h"
 
 namespace engine {
 

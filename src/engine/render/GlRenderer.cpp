@@ -10,6 +10,7 @@
 
 #include "engine/log/Log.h"
 #include "engine/render/Camera.h"
+#include "engine/render/GlShaders.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
@@ -30,142 +31,6 @@ constexpr std::uint64_t kEvictEveryFrames = 300;
 // opaque instances are sorted nearest-first again.
 constexpr float kResortDistance = 0.5f;
 constexpr float kResortCosAngle = 0.996f;  // about 5 degrees
-
-// The mesh shaders come in two variants: with a main texture (TEXTURED defined) and
-// without, so plain-colour surfaces pay for no texture fetch. Lighting is computed per
-// vertex: exact for the flat faces of cubes, smooth enough for the round shapes, and it
-// keeps the per-pixel cost low on software and phone GPUs.
-const char* kMeshVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
-layout(location = 3) in vec4 aModel0;
-layout(location = 4) in vec4 aModel1;
-layout(location = 5) in vec4 aModel2;
-layout(location = 6) in vec4 aModel3;
-uniform mat4 uViewProj;
-uniform vec3 uCameraPos;
-uniform vec3 uLightDir;    // the direction the light travels
-uniform vec3 uLightColor;  // colour × intensity
-uniform vec3 uAmbient;
-uniform float uUnlit;
-out vec3 vLight;
-#ifdef TEXTURED
-uniform vec4 uUvTransform;
-out vec2 vUv;
-#endif
-void main() {
-    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
-    vec4 world = model * vec4(aPosition, 1.0);
-    // Cofactor matrix: the normal transform that survives non-uniform (and zero) scale.
-    mat3 m = mat3(model);
-    mat3 cof = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
-    vec3 n = cof * aNormal * (dot(m[0], cof[0]) < 0.0 ? -1.0 : 1.0);
-    float len = length(n);
-    n = len > 1e-12 ? n / len : vec3(0.0, 1.0, 0.0);
-    // Wrapped Lambert keeps the faces turned a little away from the light shaped, and a
-    // faint rim separates neighbouring cubes of the same colour.
-    float diffuse = max((dot(n, -uLightDir) + 0.25) / 1.25, 0.0);
-    vec3 toEye = normalize(uCameraPos - world.xyz);
-    float edge = 1.0 - max(dot(n, toEye), 0.0);
-    edge *= edge;
-    float rim = edge * edge * 0.12;  // (1 - n·v)^4, without pow's exp/log
-    vLight = mix(uAmbient + uLightColor * diffuse + vec3(rim), vec3(1.0), uUnlit);
-#ifdef TEXTURED
-    vUv = aUv * uUvTransform.xy + uUvTransform.zw;
-#endif
-    gl_Position = uViewProj * world;
-}
-)";
-
-const char* kMeshFragment = R"(
-in vec3 vLight;
-uniform vec4 uColor;
-uniform vec3 uEmission;
-#ifdef TEXTURED
-in vec2 vUv;
-uniform sampler2D uTex;
-#endif
-out vec4 fragColor;
-void main() {
-    vec4 albedo = uColor;
-#ifdef TEXTURED
-    albedo *= texture(uTex, vUv);
-#endif
-    fragColor = vec4(clamp(albedo.rgb * vLight + uEmission, 0.0, 1.0), albedo.a);
-}
-)";
-
-const char* kUiVertex = R"(
-layout(location = 0) in vec2 aPosition;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-uniform vec2 uScreen;
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-    vUv = aUv;
-    vColor = aColor;
-    gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-const char* kUiFragment = R"(
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D uTex;
-out vec4 fragColor;
-void main() {
-    // Solid quads carry texture coordinates below zero and sample nothing.
-    vec4 t = vUv.x < -0.5 ? vec4(1.0) : texture(uTex, vUv);
-    fragColor = t * vColor;
-}
-)";
-
-GLuint CompileShader(GLenum kind, const char* prefix, const char* source, const char* what,
-                     std::string& error) {
-    GLuint s = glCreateShader(kind);
-    const char* parts[] = {"#version 330 core\n", prefix, source};
-    glShaderSource(s, 3, parts, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (ok == GL_FALSE) {
-        char log[2048] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        error = std::string("render: the ") + what + " shader does not compile: " + log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-GLuint LinkProgram(const char* prefix, const char* vs, const char* fs, const char* what,
-                   std::string& error) {
-    GLuint v = CompileShader(GL_VERTEX_SHADER, prefix, vs, what, error);
-    if (v == 0) return 0;
-    GLuint f = CompileShader(GL_FRAGMENT_SHADER, prefix, fs, what, error);
-    if (f == 0) {
-        glDeleteShader(v);
-        return 0;
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (ok == GL_FALSE) {
-        char log[2048] = {};
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        error = std::string("render: the ") + what + " shader does not link: " + log;
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
-}
 
 /// Why a mesh cannot be drawn, or empty when it can.
 std::string CheckMesh(const Mesh& m) {
@@ -221,12 +86,9 @@ GlRenderer::~GlRenderer() {
 }
 
 bool GlRenderer::Init(std::string& error) {
-    const char* variantNames[2] = {"mesh", "textured mesh"};
-    const char* variantDefines[2] = {"", "#define TEXTURED\n"};
     for (int v = 0; v < 2; ++v) {
         MeshProgram& p = meshPrograms_[v];
-        p.program =
-            LinkProgram(variantDefines[v], kMeshVertex, kMeshFragment, variantNames[v], error);
+        p.program = LinkMeshProgram(v == 1, error);
         if (p.program == 0) return false;
         p.viewProj = glGetUniformLocation(p.program, "uViewProj");
         p.cameraPos = glGetUniformLocation(p.program, "uCameraPos");
@@ -239,7 +101,7 @@ bool GlRenderer::Init(std::string& error) {
         p.uvTransform = glGetUniformLocation(p.program, "uUvTransform");
         p.tex = glGetUniformLocation(p.program, "uTex");
     }
-    uiProgram_ = LinkProgram("", kUiVertex, kUiFragment, "overlay", error);
+    uiProgram_ = LinkOverlayProgram(error);
     if (uiProgram_ == 0) return false;
     uu_.screen = glGetUniformLocation(uiProgram_, "uScreen");
     uu_.tex = glGetUniformLocation(uiProgram_, "uTex");
@@ -512,6 +374,22 @@ void GlRenderer::DrawFrame(const Camera* camera, int width, int height, const Ui
     ++frame_;
     if (frame_ % kEvictEveryFrames == 0) EvictDeadResources();
 
+    ClearTarget(camera, width, height);
+    if (camera != nullptr) {
+        const Mat4 viewProj = camera->viewProjectionMatrix();
+        const Vec3 camPos = camera->transform().position();
+        const Vec3 camForward = camera->transform().forward();
+        UpdateDrawList(camPos, camForward);
+        SetFrameUniforms(viewProj, camPos);
+        DrawOpaque(camPos, camForward, stats);
+        DrawTransparent(stats);
+        glBindVertexArray(0);
+    }
+    DrawUi(ui, width, height, stats);
+    ResolveSamples(width, height);
+}
+
+void GlRenderer::ClearTarget(const Camera* camera, int width, int height) {
     BindDrawTarget(width, height);
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
@@ -521,153 +399,154 @@ void GlRenderer::DrawFrame(const Camera* camera, int width, int height, const Ui
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
 
-    if (camera != nullptr) {
-        Mat4 viewProj = camera->viewProjectionMatrix();
-        Vec3 camPos = camera->transform().position();
-        Vec3 camForward = camera->transform().forward();
-        if (listVersion_ != MeshRenderer::liveVersion()) {
-            RebuildDrawList(camPos, camForward);
-        } else if (Distance(camPos, sortedFrom_) > kResortDistance ||
-                   Dot(camForward, sortedAlong_) < kResortCosAngle) {
-            SortEntries(camPos, camForward);  // the camera moved: nearest-first again
-        }
-        const Light* light = Light::main();
-        Vec3 lightDir = light != nullptr ? light->direction() : Vec3{0, -1, 0};
-        Color lc = light != nullptr ? light->color : Color::Black();
-        float li = light != nullptr ? std::max(light->intensity, 0.0f) : 0.0f;
-        const Color& amb = RenderSettings::ambientLight;
+void GlRenderer::UpdateDrawList(const Vec3& camPos, const Vec3& camForward) {
+    if (listVersion_ != MeshRenderer::liveVersion()) {
+        RebuildDrawList(camPos, camForward);
+    } else if (Distance(camPos, sortedFrom_) > kResortDistance ||
+               Dot(camForward, sortedAlong_) < kResortCosAngle) {
+        SortEntries(camPos, camForward);  // the camera moved: nearest-first again
+    }
+}
 
-        for (const MeshProgram& p : meshPrograms_) {
-            glUseProgram(p.program);
-            glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, viewProj.m);
-            glUniform3f(p.cameraPos, camPos.x, camPos.y, camPos.z);
-            glUniform3f(p.lightDir, lightDir.x, lightDir.y, lightDir.z);
-            glUniform3f(p.lightColor, lc.r * li, lc.g * li, lc.b * li);
-            glUniform3f(p.ambient, amb.r, amb.g, amb.b);
-            glUniform1i(p.tex, 0);
-        }
-        currentProgram_ = 1;
+void GlRenderer::SetFrameUniforms(const Mat4& viewProj, const Vec3& camPos) {
+    const Light* light = Light::main();
+    Vec3 lightDir = light != nullptr ? light->direction() : Vec3{0, -1, 0};
+    Color lc = light != nullptr ? light->color : Color::Black();
+    float li = light != nullptr ? std::max(light->intensity, 0.0f) : 0.0f;
+    const Color& amb = RenderSettings::ambientLight;
 
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        // Left-handed world seen through a projection that flips no axis: the outside of
-        // a triangle wound as the Mesh contract says appears clockwise on screen.
-        glFrontFace(GL_CW);
-        glDisable(GL_BLEND);
+    for (const MeshProgram& p : meshPrograms_) {
+        glUseProgram(p.program);
+        glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, viewProj.m);
+        glUniform3f(p.cameraPos, camPos.x, camPos.y, camPos.z);
+        glUniform3f(p.lightDir, lightDir.x, lightDir.y, lightDir.z);
+        glUniform3f(p.lightColor, lc.r * li, lc.g * li, lc.b * li);
+        glUniform3f(p.ambient, amb.r, amb.g, amb.b);
+        glUniform1i(p.tex, 0);
+    }
+    currentProgram_ = 1;
+}
 
-        transparent_.clear();
-        for (std::size_t gi = 0; gi < groups_.size(); ++gi) {
-            Group& g = groups_[gi];
-            const Entry& head = entries_[g.first];
-            MeshGpu* mesh = MeshFor(*head.renderer);
-            if (mesh == nullptr) continue;
-            if (head.material->transparent) {
-                for (std::size_t i = g.first; i < g.first + g.count; ++i) {
-                    Vec3 p = entries_[i].renderer->transform().position();
-                    transparent_.push_back(
-                        {Dot(p - camPos, camForward), static_cast<std::uint32_t>(i)});
-                }
-                continue;
-            }
+void GlRenderer::DrawOpaque(const Vec3& camPos, const Vec3& camForward, RenderStats& stats) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    // Left-handed world seen through a projection that flips no axis: the outside of
+    // a triangle wound as the Mesh contract says appears clockwise on screen.
+    glFrontFace(GL_CW);
+    glDisable(GL_BLEND);
+
+    transparent_.clear();
+    for (std::size_t gi = 0; gi < groups_.size(); ++gi) {
+        Group& g = groups_[gi];
+        const Entry& head = entries_[g.first];
+        MeshGpu* mesh = MeshFor(*head.renderer);
+        if (mesh == nullptr) continue;
+        if (head.material->transparent) {
             for (std::size_t i = g.first; i < g.first + g.count; ++i) {
-                const Transform& t = entries_[i].renderer->transform();
-                if (versions_[i] != t.worldVersion()) {
-                    std::memcpy(&matrices_[i * 16], t.localToWorldMatrix().m, 16 * sizeof(float));
-                    versions_[i] = t.worldVersion();
-                    g.dirty = true;
-                }
+                Vec3 p = entries_[i].renderer->transform().position();
+                transparent_.push_back(
+                    {Dot(p - camPos, camForward), static_cast<std::uint32_t>(i)});
             }
-            GroupGl& gl = groupGl_[gi];
-            if (gl.boundVbo != mesh->vbo || gl.boundIbo != mesh->ibo) {
-                BindMeshAttributes(gl.vao, *mesh, gl.vbo, 0);
-                gl.boundVbo = mesh->vbo;
-                gl.boundIbo = mesh->ibo;
-            } else {
-                glBindVertexArray(gl.vao);
-            }
-            if (g.dirty || gl.capacity < g.count) {
-                glBindBuffer(GL_ARRAY_BUFFER, gl.vbo);
-                const auto bytes = static_cast<GLsizeiptr>(g.count * 16 * sizeof(float));
-                if (gl.capacity < g.count) {
-                    glBufferData(GL_ARRAY_BUFFER, bytes, &matrices_[g.first * 16], GL_DYNAMIC_DRAW);
-                    gl.capacity = g.count;
-                } else {
-                    // Orphan the old storage so the driver need not wait for last frame's draw.
-                    glBufferData(GL_ARRAY_BUFFER,
-                                 static_cast<GLsizeiptr>(gl.capacity * 16 * sizeof(float)), nullptr,
-                                 GL_DYNAMIC_DRAW);
-                    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, &matrices_[g.first * 16]);
-                }
-                g.dirty = false;
-            }
-            SetMaterialUniforms(*head.material);
+            continue;
+        }
+        UploadGroupInstances(gi, *mesh);
+        SetMaterialUniforms(*head.material);
+        glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(g.count));
+        ++stats.drawCalls;
+        ++stats.batches;
+        stats.instances += static_cast<int>(g.count);
+    }
+}
+
+void GlRenderer::UploadGroupInstances(std::size_t gi, const MeshGpu& mesh) {
+    Group& g = groups_[gi];
+    for (std::size_t i = g.first; i < g.first + g.count; ++i) {
+        const Transform& t = entries_[i].renderer->transform();
+        if (versions_[i] != t.worldVersion()) {
+            std::memcpy(&matrices_[i * 16], t.localToWorldMatrix().m, 16 * sizeof(float));
+            versions_[i] = t.worldVersion();
+            g.dirty = true;
+        }
+    }
+    GroupGl& gl = groupGl_[gi];
+    if (gl.boundVbo != mesh.vbo || gl.boundIbo != mesh.ibo) {
+        BindMeshAttributes(gl.vao, mesh, gl.vbo, 0);
+        gl.boundVbo = mesh.vbo;
+        gl.boundIbo = mesh.ibo;
+    } else {
+        glBindVertexArray(gl.vao);
+    }
+    if (g.dirty || gl.capacity < g.count) {
+        glBindBuffer(GL_ARRAY_BUFFER, gl.vbo);
+        const auto bytes = static_cast<GLsizeiptr>(g.count * 16 * sizeof(float));
+        if (gl.capacity < g.count) {
+            glBufferData(GL_ARRAY_BUFFER, bytes, &matrices_[g.first * 16], GL_DYNAMIC_DRAW);
+            gl.capacity = g.count;
+        } else {
+            // Orphan the old storage so the driver need not wait for last frame's draw.
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(gl.capacity * 16 * sizeof(float)),
+                         nullptr, GL_DYNAMIC_DRAW);
+            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, &matrices_[g.first * 16]);
+        }
+        g.dirty = false;
+    }
+}
+
+void GlRenderer::DrawTransparent(RenderStats& stats) {
+    if (transparent_.empty()) return;
+    std::sort(transparent_.begin(), transparent_.end(),
+              [](const TransparentItem& a, const TransparentItem& b) {
+                  if (a.depth != b.depth) return a.depth > b.depth;
+                  return a.entry < b.entry;
+              });
+    streamMatrices_.resize(transparent_.size() * 16);
+    for (std::size_t k = 0; k < transparent_.size(); ++k) {
+        const Transform& t = entries_[transparent_[k].entry].renderer->transform();
+        std::memcpy(&streamMatrices_[k * 16], t.localToWorldMatrix().m, 16 * sizeof(float));
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, streamVbo_);
+    if (streamCapacity_ < transparent_.size()) streamCapacity_ = transparent_.size();
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(streamCapacity_ * 16 * sizeof(float)),
+                 nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0,
+                    static_cast<GLsizeiptr>(streamMatrices_.size() * sizeof(float)),
+                    streamMatrices_.data());
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    // Runs of neighbours that share mesh and material go in one call.
+    std::size_t k = 0;
+    while (k < transparent_.size()) {
+        const Entry& e = entries_[transparent_[k].entry];
+        std::size_t end = k + 1;
+        while (end < transparent_.size() && entries_[transparent_[end].entry].mesh == e.mesh &&
+               entries_[transparent_[end].entry].material == e.material)
+            ++end;
+        MeshGpu* mesh = MeshFor(*e.renderer);
+        if (mesh != nullptr) {
+            BindMeshAttributes(streamVao_, *mesh, streamVbo_, k * 16 * sizeof(float));
+            SetMaterialUniforms(*e.material);
             glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr,
-                                    static_cast<GLsizei>(g.count));
+                                    static_cast<GLsizei>(end - k));
             ++stats.drawCalls;
-            ++stats.batches;
-            stats.instances += static_cast<int>(g.count);
+            stats.instances += static_cast<int>(end - k);
         }
-
-        if (!transparent_.empty()) {
-            std::sort(transparent_.begin(), transparent_.end(),
-                      [](const TransparentItem& a, const TransparentItem& b) {
-                          if (a.depth != b.depth) return a.depth > b.depth;
-                          return a.entry < b.entry;
-                      });
-            streamMatrices_.resize(transparent_.size() * 16);
-            for (std::size_t k = 0; k < transparent_.size(); ++k) {
-                const Transform& t = entries_[transparent_[k].entry].renderer->transform();
-                std::memcpy(&streamMatrices_[k * 16], t.localToWorldMatrix().m, 16 * sizeof(float));
-            }
-            glBindBuffer(GL_ARRAY_BUFFER, streamVbo_);
-            if (streamCapacity_ < transparent_.size()) streamCapacity_ = transparent_.size();
-            glBufferData(GL_ARRAY_BUFFER,
-                         static_cast<GLsizeiptr>(streamCapacity_ * 16 * sizeof(float)), nullptr,
-                         GL_STREAM_DRAW);
-            glBufferSubData(GL_ARRAY_BUFFER, 0,
-                            static_cast<GLsizeiptr>(streamMatrices_.size() * sizeof(float)),
-                            streamMatrices_.data());
-            glEnable(GL_BLEND);
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
-                                GL_ONE_MINUS_SRC_ALPHA);
-            glDepthMask(GL_FALSE);
-            // Runs of neighbours that share mesh and material go in one call.
-            std::size_t k = 0;
-            while (k < transparent_.size()) {
-                const Entry& e = entries_[transparent_[k].entry];
-                std::size_t end = k + 1;
-                while (end < transparent_.size() &&
-                       entries_[transparent_[end].entry].mesh == e.mesh &&
-                       entries_[transparent_[end].entry].material == e.material)
-                    ++end;
-                MeshGpu* mesh = MeshFor(*e.renderer);
-                if (mesh != nullptr) {
-                    BindMeshAttributes(streamVao_, *mesh, streamVbo_, k * 16 * sizeof(float));
-                    SetMaterialUniforms(*e.material);
-                    glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT,
-                                            nullptr, static_cast<GLsizei>(end - k));
-                    ++stats.drawCalls;
-                    stats.instances += static_cast<int>(end - k);
-                }
-                k = end;
-            }
-            glDepthMask(GL_TRUE);
-        }
-        glBindVertexArray(0);
+        k = end;
     }
-    DrawUi(ui, width, height, stats);
+    glDepthMask(GL_TRUE);
+}
 
-    if (samples() > 0) {
-        // Resolve the samples into the window's back buffer.
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, target_.fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
-                          GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
+void GlRenderer::ResolveSamples(int width, int height) {
+    if (samples() <= 0) return;  // drawn straight into the window
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target_.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void GlRenderer::ReleaseTarget() {

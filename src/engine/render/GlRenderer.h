@@ -8,9 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/render/Image.h"
+#include "engine/image/Image.h"
 #include "engine/render/Mesh.h"
-#include "engine/scene/Math.h"
+#include "engine/math/Math.h"
 
 namespace engine {
 
@@ -102,7 +102,25 @@ private:
                             std::size_t instanceOffsetBytes);
     void UseProgramFor(const Material& m);
     void SetMaterialUniforms(const Material& m);
+    // The steps of DrawFrame, in order.
+    /// Binds the draw target and clears it to the camera's background (black without one).
+    void ClearTarget(const Camera* camera, int width, int height);
+    /// Rebuilds the draw list when renderers came or went, or sorts it again nearest-first
+    /// when the camera moved or turned far enough.
+    void UpdateDrawList(const Vec3& camPos, const Vec3& camForward);
+    /// The camera and light uniforms, the same for both mesh programs.
+    void SetFrameUniforms(const Mat4& viewProj, const Vec3& camPos);
+    /// Draws each opaque group in one instanced call, and queues the renderers of the
+    /// transparent groups in `transparent_` with their depth along the camera's forward.
+    void DrawOpaque(const Vec3& camPos, const Vec3& camForward, RenderStats& stats);
+    /// Refreshes the changed instance matrices of group `gi` and binds its vertex array.
+    void UploadGroupInstances(std::size_t gi, const MeshGpu& mesh);
+    /// Draws the queued transparent renderers far to near, neighbours that share mesh and
+    /// material in one call, without writing depth.
+    void DrawTransparent(RenderStats& stats);
     void DrawUi(const UiDrawList& ui, int width, int height, RenderStats& stats);
+    /// With a multisampled target: resolves it into the window's back buffer.
+    void ResolveSamples(int width, int height);
     void EvictDeadResources();
     /// Binds the framebuffer to draw into: the multisampled target (made or resized as
     /// needed) or, without one, the window's.

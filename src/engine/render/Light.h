@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "engine/render/Color.h"
+#include "engine/image/Color.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/Math.h"
+#include "engine/math/Math.h"
 
 namespace engine {
 

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/render/Color.h"
+#include "engine/image/Color.h"
 #include "engine/render/Texture2D.h"
-#include "engine/scene/Math.h"
+#include "engine/math/Math.h"
 
 namespace engine {
 

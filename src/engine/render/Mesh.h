@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/Math.h"
+#include "engine/math/Math.h"
 
 namespace engine {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/Image.h"
+#include "engine/image/Image.h"
 
 namespace engine {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/render/Image.h"
+#include "engine/image/Image.h"
 #include "engine/render/VirtualCamera.h"
 #include "engine/scene/EngineSystem.h"
 

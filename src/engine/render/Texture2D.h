@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/render/Color.h"
-#include "engine/render/Image.h"
+#include "engine/image/Color.h"
+#include "engine/image/Image.h"
 
 namespace engine {
 

@@ -9,7 +9,7 @@
 
 #include "engine/log/Log.h"
 #include "engine/scene/GameObject.h"
-#include "engine/scene/Math.h"
+#include "engine/math/Math.h"
 #include "engine/time/Routine.h"
 
 namespace engine {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <random>
 
-#include "engine/scene/Math.h"
+#include "engine/math/Math.h"
 
 namespace engine {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/scene/Component.h"
-#include "engine/scene/Math.h"
+#include "engine/math/Math.h"
 
 namespace engine::ui {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/render/Image.h"
+#include "engine/image/Image.h"
 
 namespace engine::ui {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/render/Color.h"
+#include "engine/image/Color.h"
 #include "engine/scene/Component.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiDrawList.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/render/Color.h"
+#include "engine/image/Color.h"
 #include "engine/scene/Ref.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/render/Color.h"
+#include "engine/image/Color.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/Math.h"
+#include "engine/math/Math.h"
 #include "engine/scene/Ref.h"
 #include "engine/ui/Graphic.h"
 

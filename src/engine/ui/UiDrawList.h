@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "engine/render/Color.h"
-#include "engine/render/Image.h"
+#include "engine/image/Color.h"
+#include "engine/image/Image.h"
 
 namespace engine {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/scene/EngineSystem.h"
-#include "engine/scene/Math.h"
+#include "engine/math/Math.h"
 #include "engine/scene/Ref.h"
 #include "engine/ui/UiDrawList.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/Image.h"
-#include "engine/scene/Math.h"
+#include "engine/image/Image.h"
+#include "engine/math/Math.h"
 
 // SDL types, declared here so that including this header does not pull in SDL.
 struct SDL_Window;

@@ -1,16 +1,13 @@
 #include "game/core/EncryptedPlayerPrefs.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-
 #include <cassert>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <random>
 #include <set>
 
+#include "engine/crypto/Digest.h"
 #include "engine/log/Log.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/time/Random.h"
@@ -26,7 +23,7 @@ namespace {
 
 using engine::PlayerPrefs;
 
-constexpr std::size_t kHexLength = 32;
+constexpr std::size_t kHexLength = engine::kMd5HexLength;
 constexpr std::string_view kCheckSuffix = "_encryption_check";
 constexpr std::string_view kUsedKeySuffix = "_used_key";
 
@@ -47,39 +44,22 @@ const StoreKeySet& LoadedKeySet() {
     return *s.loaded;
 }
 
-// Fetched once and kept for the whole process: fetching is far slower than digesting.
-const EVP_MD* Md5Algorithm() {
-    static const EVP_MD* md = [] {
-        EVP_MD* fetched = EVP_MD_fetch(nullptr, "MD5", nullptr);
-        if (!fetched) {
+// Looked up once: without MD5 nothing can be verified or written, which is said once.
+bool DigestAvailable() {
+    static const bool available = [] {
+        const bool found = engine::Md5Available();
+        if (!found) {
             engine::Log(
                 "store: MD5 is not available from OpenSSL; saved progress cannot be "
                 "verified or written");
         }
-        return fetched;
+        return found;
     }();
-    return md;
+    return available;
 }
 
 bool Md5Hex(std::string_view text, char (&out)[kHexLength]) {
-    const EVP_MD* md = Md5Algorithm();
-    if (!md) return false;
-    thread_local const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx{
-        EVP_MD_CTX_new(), &EVP_MD_CTX_free};
-    if (!ctx) return false;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestInit_ex2(ctx.get(), md, nullptr) != 1 ||
-        EVP_DigestUpdate(ctx.get(), text.empty() ? "" : text.data(), text.size()) != 1 ||
-        EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1 || length * 2 != kHexLength) {
-        return false;
-    }
-    static constexpr char kHex[] = "0123456789abcdef";
-    for (unsigned int i = 0; i < length; ++i) {
-        out[2 * i] = kHex[digest[i] >> 4];
-        out[2 * i + 1] = kHex[digest[i] & 0x0f];
-    }
-    return true;
+    return DigestAvailable() && engine::Md5Hex(text, out);
 }
 
 // Companion names are built in reused buffers: verified reads run before every sound.
@@ -173,7 +153,7 @@ bool AnyPartStored(std::string_view key) {
 // One line per key and process, with the name only: values and check texts stay out of the
 // log. Without keys or a digest every check fails through no fault of the entry: no line.
 void ReportFailedCheck(std::string_view key) {
-    if (EncryptedPlayerPrefs::keys.empty() || !Md5Algorithm()) return;
+    if (EncryptedPlayerPrefs::keys.empty() || !DigestAvailable()) return;
     auto& reported = ReportedChecks();
     if (reported.find(key) != reported.end() || !AnyPartStored(key)) return;
     reported.emplace(key);
@@ -190,7 +170,7 @@ bool CanWrite(std::string_view key) {
                     "' not saved: the store keys are not installed yet");
         return false;
     }
-    if (!Md5Algorithm()) {
+    if (!DigestAvailable()) {
         engine::Log("store: '" + std::string(key) + "' not saved: MD5 is not available");
         return false;
     }
@@ -248,7 +228,7 @@ bool EncryptedPlayerPrefs::CheckEncryption(std::string_view key, std::string_vie
     // A missing check entry (or one of another type) reads as the empty text, which never
     // has the length of a digest.
     const std::string stored = PlayerPrefs::GetString(CheckName(key));
-    return stored.size() == kHexLength && CRYPTO_memcmp(stored.data(), expected, kHexLength) == 0;
+    return engine::ConstantTimeEqual(stored, std::string_view(expected, kHexLength));
 }
 
 void EncryptedPlayerPrefs::SetInt(std::string_view key, int value) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/render/Color.h"
+#include "engine/image/Color.h"
 #include "engine/render/Material.h"
 #include "engine/render/Primitives.h"
 #include "engine/scene/Transform.h"

@@ -3,7 +3,7 @@
 #include "engine/physics/Collision.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/Math.h"
+#include "engine/math/Math.h"
 #include "engine/scene/Ref.h"
 
 namespace game {

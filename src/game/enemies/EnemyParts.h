@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "engine/render/Color.h"
+#include "engine/image/Color.h"
 #include "engine/render/Material.h"
 #include "engine/render/Primitives.h"
 #include "engine/scene/GameObject.h"
-#include "engine/scene/Math.h"
+#include "engine/math/Math.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Transform.h"
 

@@ -4,7 +4,7 @@
 
 #include "engine/physics/Physics.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/Math.h"
+#include "engine/math/Math.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/Transform.h"
 #include "engine/time/Routine.h"

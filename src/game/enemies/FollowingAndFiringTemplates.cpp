@@ -4,7 +4,7 @@
 
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
-#include "engine/render/Color.h"
+#include "engine/image/Color.h"
 #include "engine/render/Material.h"
 #include "engine/render/Primitives.h"
 #include "engine/scene/Transform.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/scene/Math.h"
+#include "engine/math/Math.h"
 
 namespace game {
 

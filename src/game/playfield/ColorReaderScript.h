@@ -3,7 +3,7 @@
 #include <array>
 
 #include "engine/physics/PhysicMaterial.h"
-#include "engine/render/Color.h"
+#include "engine/image/Color.h"
 #include "engine/render/Material.h"
 #include "engine/scene/Component.h"
 

@@ -3,7 +3,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/render/Material.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/Math.h"
+#include "engine/math/Math.h"
 
 namespace game {
 

@@ -4,7 +4,7 @@
 
 #include "engine/scene/Component.h"
 #include "engine/scene/GameObject.h"
-#include "engine/scene/Math.h"
+#include "engine/math/Math.h"
 #include "engine/time/Routine.h"
 
 namespace game {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/render/Image.h"
+#include "engine/image/Image.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"

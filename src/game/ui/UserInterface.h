@@ -6,8 +6,8 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/render/Camera.h"
-#include "engine/render/Color.h"
-#include "engine/render/Image.h"
+#include "engine/image/Color.h"
+#include "engine/image/Image.h"
 #include "engine/render/Material.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/GameObject.h"

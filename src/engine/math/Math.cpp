@@ -1,4 +1,4 @@
-#include "engine/scene/Math.h"
+#include "engine/math/Math.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/render/Color.h"
+#include "engine/image/Color.h"
 
 namespace engine {
 

@@ -1,0 +1,156 @@
+#include <epoxy/gl.h>
+
+#include "engine/render/GlShaders.h"
+
+namespace engine::detail {
+namespace {
+
+// The mesh shaders come in two variants: with a main texture (TEXTURED defined) and
+// without, so plain-colour surfaces pay for no texture fetch. Lighting is computed per
+// vertex: exact for the flat faces of cubes, smooth enough for the round shapes, and it
+// keeps the per-pixel cost low on software and phone GPUs.
+const char* kMeshVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aModel0;
+layout(location = 4) in vec4 aModel1;
+layout(location = 5) in vec4 aModel2;
+layout(location = 6) in vec4 aModel3;
+uniform mat4 uViewProj;
+uniform vec3 uCameraPos;
+uniform vec3 uLightDir;    // the direction the light travels
+uniform vec3 uLightColor;  // colour × intensity
+uniform vec3 uAmbient;
+uniform float uUnlit;
+out vec3 vLight;
+#ifdef TEXTURED
+uniform vec4 uUvTransform;
+out vec2 vUv;
+#endif
+void main() {
+    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    vec4 world = model * vec4(aPosition, 1.0);
+    // Cofactor matrix: the normal transform that survives non-uniform (and zero) scale.
+    mat3 m = mat3(model);
+    mat3 cof = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+    vec3 n = cof * aNormal * (dot(m[0], cof[0]) < 0.0 ? -1.0 : 1.0);
+    float len = length(n);
+    n = len > 1e-12 ? n / len : vec3(0.0, 1.0, 0.0);
+    // Wrapped Lambert keeps the faces turned a little away from the light shaped, and a
+    // faint rim separates neighbouring cubes of the same colour.
+    float diffuse = max((dot(n, -uLightDir) + 0.25) / 1.25, 0.0);
+    vec3 toEye = normalize(uCameraPos - world.xyz);
+    float edge = 1.0 - max(dot(n, toEye), 0.0);
+    edge *= edge;
+    float rim = edge * edge * 0.12;  // (1 - n·v)^4, without pow's exp/log
+    vLight = mix(uAmbient + uLightColor * diffuse + vec3(rim), vec3(1.0), uUnlit);
+#ifdef TEXTURED
+    vUv = aUv * uUvTransform.xy + uUvTransform.zw;
+#endif
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* kMeshFragment = R"(
+in vec3 vLight;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+#ifdef TEXTURED
+in vec2 vUv;
+uniform sampler2D uTex;
+#endif
+out vec4 fragColor;
+void main() {
+    vec4 albedo = uColor;
+#ifdef TEXTURED
+    albedo *= texture(uTex, vUv);
+#endif
+    fragColor = vec4(clamp(albedo.rgb * vLight + uEmission, 0.0, 1.0), albedo.a);
+}
+)";
+
+const char* kUiVertex = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kUiFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() {
+    // Solid quads carry texture coordinates below zero and sample nothing.
+    vec4 t = vUv.x < -0.5 ? vec4(1.0) : texture(uTex, vUv);
+    fragColor = t * vColor;
+}
+)";
+
+GLuint CompileShader(GLenum kind, const char* prefix, const char* source, const char* what,
+                     std::string& error) {
+    GLuint s = glCreateShader(kind);
+    const char* parts[] = {"#version 330 core\n", prefix, source};
+    glShaderSource(s, 3, parts, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (ok == GL_FALSE) {
+        char log[2048] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = std::string("render: the ") + what + " shader does not compile: " + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint LinkProgram(const char* prefix, const char* vs, const char* fs, const char* what,
+                   std::string& error) {
+    GLuint v = CompileShader(GL_VERTEX_SHADER, prefix, vs, what, error);
+    if (v == 0) return 0;
+    GLuint f = CompileShader(GL_FRAGMENT_SHADER, prefix, fs, what, error);
+    if (f == 0) {
+        glDeleteShader(v);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (ok == GL_FALSE) {
+        char log[2048] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        error = std::string("render: the ") + what + " shader does not link: " + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+}  // namespace
+
+unsigned LinkMeshProgram(bool textured, std::string& error) {
+    return textured ? LinkProgram("#define TEXTURED\n", kMeshVertex, kMeshFragment, "textured mesh",
+                                  error)
+                    : LinkProgram("", kMeshVertex, kMeshFragment, "mesh", error);
+}
+
+unsigned LinkOverlayProgram(std::string& error) {
+    return LinkProgram("", kUiVertex, kUiFragment, "overlay", error);
+}
+
+}  // namespace engine::detail
