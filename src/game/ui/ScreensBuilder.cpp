@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/anim/AnimatorController.h"
-#include "engine/render/Image.h"
+#include "engine/image/Image.h"
 #include "engine/scene/Transform.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/InputField.h"

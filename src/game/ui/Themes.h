@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "engine/render/Color.h"
+#include "engine/image/Color.h"
 
 namespace game {
 
