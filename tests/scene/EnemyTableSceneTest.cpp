@@ -2,11 +2,15 @@
 // markers and their settings, the looped first level and picture indices past the table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/input/InputSystem.h"
@@ -194,95 +198,141 @@ void ExpectAt(const engine::GameObject& e, const engine::Vec3& at, const std::st
     EXPECT_NEAR(p.z, at.z, 1e-4f) << where;
 }
 
-TEST_F(EnemyTableSceneTest, EveryRowMakesItsEnemiesInMarkerOrderLoopedOrNot) {
-    for (bool looped : {false, true}) {
-        for (int level = 1; level <= kLastTableLevel; ++level) {
-            const std::string where = "level " + std::to_string(level) + (looped ? " looped" : "");
-            GameManager& gm = FreshScene();
-            ASSERT_EQ(gm.enemyParent->childCount(), 0) << where;
-            gm.Enemy(level, looped);
-            const std::vector<Cell> row = ParseRow(kRows[level]);
-            ExpectTemplatesOffAndStars(gm, static_cast<int>(row.size()) + 1, where);
+/// Consecutive rows of the table, looped or not. Each block is a test case of its own, so CTest
+/// runs the blocks side by side; a failure still names its level.
+struct TableBlock {
+    int first = 0, last = 0;  // table indices, both included
+    bool looped = false;
+    friend void PrintTo(const TableBlock& b, std::ostream* os) {
+        *os << b.first << ".." << b.last << (b.looped ? " looped" : "");
+    }
+};
 
-            engine::Transform& group = gm.enemyPositionsParent->GetChild(level);
-            ASSERT_EQ(group.childCount(), static_cast<int>(row.size())) << where;
-            std::vector<engine::GameObject*> made = Enemies(gm);
-            std::size_t next = 0;
-            engine::Transform *lastBody = nullptr, *lastTail = nullptr;
-            for (std::size_t j = 0; j < row.size(); ++j) {
-                const Cell& cell = row[j];
-                const std::string at = where + " marker " + std::to_string(j);
-                const engine::Vec3 marker = group.GetChild(static_cast<int>(j)).position();
-                ASSERT_LT(next, made.size()) << at;
-                engine::GameObject& e = *made[next++];
-                EXPECT_TRUE(e.activeSelf()) << at;
-                EXPECT_EQ(e.tag, "enemy") << at;
-                switch (cell.kind) {
-                    case 'B': {
-                        EXPECT_EQ(e.name, "EnemyBounce(Clone)") << at;
-                        ExpectAt(e, marker, at);
-                        auto* m = e.GetComponent<EnemyMovement>();
-                        ASSERT_NE(m, nullptr) << at;
-                        // Every direction of the table is at least as long as its floor, so the
-                        // launch velocity is the direction itself (up to rounding).
-                        EXPECT_NEAR(m->_velocity.x, cell.a, 1e-4f) << at;
-                        EXPECT_EQ(m->_velocity.y, 0.0f) << at;
-                        EXPECT_NEAR(m->_velocity.z, cell.b, 1e-4f) << at;
-                        EXPECT_EQ(m->maxSpeed, cell.c) << at;
-                        break;
-                    }
-                    case 'T': {
-                        EXPECT_EQ(e.name, "EnemyToggle(Clone)") << at;
-                        auto* t = e.GetComponent<EnemyToggleScript>();
-                        ASSERT_NE(t, nullptr) << at;
-                        // Without settings the template's own timing stays.
-                        EXPECT_FLOAT_EQ(t->toggleTime, cell.bare ? gm.enemy_toggle->GetComponent<EnemyToggleScript>()->toggleTime : cell.a) << at;
-                        EXPECT_FLOAT_EQ(t->range, cell.bare ? gm.enemy_toggle->GetComponent<EnemyToggleScript>()->range : cell.b) << at;
-                        break;
-                    }
-                    case 'F': {
-                        EXPECT_EQ(e.name, "EnemyFire(Clone)") << at;
-                        ExpectAt(e, marker, at);
-                        auto* f = e.GetComponent<EnemyFireScript>();
-                        ASSERT_NE(f, nullptr) << at;
-                        EXPECT_FLOAT_EQ(f->fireTime, cell.a) << at;
-                        break;
-                    }
-                    case 'W':
-                        EXPECT_EQ(e.name, "EnemyFollowing(Clone)") << at;
-                        ExpectAt(e, marker, at);
-                        break;
-                    case 'C': {
-                        ASSERT_LE(next + 2, made.size()) << at;
-                        engine::GameObject& body = *made[next++];
-                        engine::GameObject& tail = *made[next++];
-                        EXPECT_EQ(e.name, "EnemyTırtıl(Clone)") << at;
-                        EXPECT_EQ(body.name, "EnemyTırtıl (1)(Clone)") << at;
-                        EXPECT_EQ(tail.name, "EnemyTırtıl (2)(Clone)") << at;
-                        for (engine::GameObject* part : {&e, &body, &tail}) ExpectAt(*part, marker, at);
-                        auto* head = e.GetComponent<EnemyTirtilScript>();
-                        ASSERT_NE(head, nullptr) << at;
-                        EXPECT_EQ(head->body.get(), &body.transform()) << at;
-                        EXPECT_EQ(head->tail.get(), &tail.transform()) << at;
-                        EXPECT_FLOAT_EQ(head->moveTimer, 1.5f) << at;
-                        EXPECT_TRUE(head->startMove) << at;
-                        lastBody = &body.transform();
-                        lastTail = &tail.transform();
-                        break;
-                    }
-                    default:
-                        FAIL() << at << ": unknown kind";
+// CTest starts a process per case, and under the sanitizers a start costs more than checking a
+// row: four blocks per range keep each case short without many more starts.
+constexpr int kBlocksPerRange = 4;
+
+/// The rows `first` to `last` in kBlocksPerRange blocks, first unlooped, then looped.
+std::vector<TableBlock> Blocks(int first, int last) {
+    const int size = (last - first + kBlocksPerRange) / kBlocksPerRange;
+    std::vector<TableBlock> blocks;
+    for (bool looped : {false, true})
+        for (int b = first; b <= last; b += size)
+            blocks.push_back({b, std::min(b + size - 1, last), looped});
+    return blocks;
+}
+
+/// "Levels1To14", "Pictures45To56Looped": what a block covers, for its test case's name.
+std::string BlockName(const std::string& what, const TableBlock& b) {
+    std::string name = what + (b.first == b.last ? "" : "s") + std::to_string(b.first);
+    if (b.last != b.first) name += "To" + std::to_string(b.last);
+    return name + (b.looped ? "Looped" : "");
+}
+
+class EnemyTableRowTest : public EnemyTableSceneTest,
+                          public ::testing::WithParamInterface<TableBlock> {};
+
+TEST_P(EnemyTableRowTest, MakesTheRowsEnemiesInMarkerOrder) {
+    const bool looped = GetParam().looped;
+    for (int level = GetParam().first; level <= GetParam().last; ++level) {
+        const std::string where = "level " + std::to_string(level) + (looped ? " looped" : "");
+        GameManager& gm = FreshScene();
+        ASSERT_EQ(gm.enemyParent->childCount(), 0) << where;
+        gm.Enemy(level, looped);
+        const std::vector<Cell> row = ParseRow(kRows[level]);
+        ExpectTemplatesOffAndStars(gm, static_cast<int>(row.size()) + 1, where);
+
+        engine::Transform& group = gm.enemyPositionsParent->GetChild(level);
+        ASSERT_EQ(group.childCount(), static_cast<int>(row.size())) << where;
+        std::vector<engine::GameObject*> made = Enemies(gm);
+        std::size_t next = 0;
+        engine::Transform *lastBody = nullptr, *lastTail = nullptr;
+        for (std::size_t j = 0; j < row.size(); ++j) {
+            const Cell& cell = row[j];
+            const std::string at = where + " marker " + std::to_string(j);
+            const engine::Vec3 marker = group.GetChild(static_cast<int>(j)).position();
+            ASSERT_LT(next, made.size()) << at;
+            engine::GameObject& e = *made[next++];
+            EXPECT_TRUE(e.activeSelf()) << at;
+            EXPECT_EQ(e.tag, "enemy") << at;
+            switch (cell.kind) {
+                case 'B': {
+                    EXPECT_EQ(e.name, "EnemyBounce(Clone)") << at;
+                    ExpectAt(e, marker, at);
+                    auto* m = e.GetComponent<EnemyMovement>();
+                    ASSERT_NE(m, nullptr) << at;
+                    // Every direction of the table is at least as long as its floor, so the
+                    // launch velocity is the direction itself (up to rounding).
+                    EXPECT_NEAR(m->_velocity.x, cell.a, 1e-4f) << at;
+                    EXPECT_EQ(m->_velocity.y, 0.0f) << at;
+                    EXPECT_NEAR(m->_velocity.z, cell.b, 1e-4f) << at;
+                    EXPECT_EQ(m->maxSpeed, cell.c) << at;
+                    break;
                 }
+                case 'T': {
+                    EXPECT_EQ(e.name, "EnemyToggle(Clone)") << at;
+                    auto* t = e.GetComponent<EnemyToggleScript>();
+                    ASSERT_NE(t, nullptr) << at;
+                    // Without settings the template's own timing stays.
+                    EXPECT_FLOAT_EQ(
+                        t->toggleTime,
+                        cell.bare ? gm.enemy_toggle->GetComponent<EnemyToggleScript>()->toggleTime
+                                  : cell.a)
+                        << at;
+                    EXPECT_FLOAT_EQ(t->range,
+                                    cell.bare
+                                        ? gm.enemy_toggle->GetComponent<EnemyToggleScript>()->range
+                                        : cell.b)
+                        << at;
+                    break;
+                }
+                case 'F': {
+                    EXPECT_EQ(e.name, "EnemyFire(Clone)") << at;
+                    ExpectAt(e, marker, at);
+                    auto* f = e.GetComponent<EnemyFireScript>();
+                    ASSERT_NE(f, nullptr) << at;
+                    EXPECT_FLOAT_EQ(f->fireTime, cell.a) << at;
+                    break;
+                }
+                case 'W':
+                    EXPECT_EQ(e.name, "EnemyFollowing(Clone)") << at;
+                    ExpectAt(e, marker, at);
+                    break;
+                case 'C': {
+                    ASSERT_LE(next + 2, made.size()) << at;
+                    engine::GameObject& body = *made[next++];
+                    engine::GameObject& tail = *made[next++];
+                    EXPECT_EQ(e.name, "EnemyTırtıl(Clone)") << at;
+                    EXPECT_EQ(body.name, "EnemyTırtıl (1)(Clone)") << at;
+                    EXPECT_EQ(tail.name, "EnemyTırtıl (2)(Clone)") << at;
+                    for (engine::GameObject* part : {&e, &body, &tail}) ExpectAt(*part, marker, at);
+                    auto* head = e.GetComponent<EnemyTirtilScript>();
+                    ASSERT_NE(head, nullptr) << at;
+                    EXPECT_EQ(head->body.get(), &body.transform()) << at;
+                    EXPECT_EQ(head->tail.get(), &tail.transform()) << at;
+                    EXPECT_FLOAT_EQ(head->moveTimer, 1.5f) << at;
+                    EXPECT_TRUE(head->startMove) << at;
+                    lastBody = &body.transform();
+                    lastTail = &tail.transform();
+                    break;
+                }
+                default:
+                    FAIL() << at << ": unknown kind";
             }
-            EXPECT_EQ(next, made.size()) << where << ": extra objects under the enemy parent";
-            // The working references hold the last caterpillar's body and tail.
-            if (lastBody != nullptr) {
-                EXPECT_EQ(gm.tempEnemy1.get(), lastBody) << where;
-                EXPECT_EQ(gm.tempEnemy2.get(), lastTail) << where;
-            }
+        }
+        EXPECT_EQ(next, made.size()) << where << ": extra objects under the enemy parent";
+        // The working references hold the last caterpillar's body and tail.
+        if (lastBody != nullptr) {
+            EXPECT_EQ(gm.tempEnemy1.get(), lastBody) << where;
+            EXPECT_EQ(gm.tempEnemy2.get(), lastTail) << where;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, EnemyTableRowTest, ::testing::ValuesIn(Blocks(1, kLastTableLevel)),
+                         [](const ::testing::TestParamInfo<TableBlock>& info) {
+                             return BlockName("Level", info.param);
+                         });
 
 TEST_F(EnemyTableSceneTest, FirstLevelLoopedOrNotAndIndicesPastTheTable) {
     {
@@ -335,13 +385,26 @@ std::vector<std::string> CloneNames(const char* row) {
     return names;
 }
 
-TEST_F(EnemyTableSceneTest, EveryShippedLevelAndItsLoopedReturnStartsWithItsRow) {
-    const int pictures = static_cast<int>(FreshScene().levelImages.size());
+// The table covers every shipped picture; the cases below check the pictures the game ships.
+TEST_F(EnemyTableSceneTest, EveryShippedPictureHasATableRow) {
+    const int pictures = FreshScene().pictureCount();
+    EXPECT_GT(pictures, 0);
+    EXPECT_LE(pictures, kLastTableLevel + 1);
+}
+
+class EnemyTableStartTest : public EnemyTableSceneTest,
+                            public ::testing::WithParamInterface<TableBlock> {};
+
+// Level `index` and, once every picture has been played, level `pictures + index`.
+TEST_P(EnemyTableStartTest, ShippedLevelStartsWithItsRow) {
+    const int pictures = FreshScene().pictureCount();
     ASSERT_GT(pictures, 0);
-    for (int level = 0; level < 2 * pictures; ++level) {
-        const int index = level % pictures;
-        const bool looped = level >= pictures;
-        const std::string where = "level " + std::to_string(level) + " (picture " + std::to_string(index) + ")";
+    if (GetParam().first >= pictures) GTEST_SKIP() << "the game ships " << pictures << " pictures";
+    const bool looped = GetParam().looped;
+    for (int index = GetParam().first; index <= GetParam().last && index < pictures; ++index) {
+        const int level = looped ? pictures + index : index;
+        const std::string where =
+            "level " + std::to_string(level) + " (picture " + std::to_string(index) + ")";
         EncryptedPlayerPrefs::SetInt("level", level);
         GameManager& gm = FreshScene();
         ASSERT_EQ(gm.currentLevel, level) << where;
@@ -350,11 +413,18 @@ TEST_F(EnemyTableSceneTest, EveryShippedLevelAndItsLoopedReturnStartsWithItsRow)
         std::vector<std::string> names;
         for (engine::GameObject* e : Enemies(gm)) names.push_back(e->name);
         EXPECT_EQ(names, expected) << where;
-        const int slots = index == 0 && looped ? 2 : static_cast<int>(ParseRow(kRows[index]).size());
+        const int slots =
+            index == 0 && looped ? 2 : static_cast<int>(ParseRow(kRows[index]).size());
         EXPECT_EQ(gm.enemyPositionsParent->GetChild(index).childCount(), slots) << where;
         if (slots > 0) ExpectTemplatesOffAndStars(gm, slots + 1, where);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Pictures, EnemyTableStartTest,
+                         ::testing::ValuesIn(Blocks(0, kLastTableLevel)),
+                         [](const ::testing::TestParamInfo<TableBlock>& info) {
+                             return BlockName("Picture", info.param);
+                         });
 
 // The real binary, headless, one frame: its scene dump shows the enemies of the level's row on
 // the level's markers.
@@ -381,7 +451,15 @@ const nlohmann::json* Named(const nlohmann::json& list, const std::string& name)
     return nullptr;
 }
 
-class EnemyTableDumpTest : public ::testing::Test {
+struct DumpCase {
+    const char* label;
+    int levelNumber;  // as --level takes it: 1 is the first level; 0: one past the last picture
+    int pictureIndex;
+    std::vector<std::string> names;
+    friend void PrintTo(const DumpCase& c, std::ostream* os) { *os << c.label; }
+};
+
+class EnemyTableDumpTest : public ::testing::TestWithParam<DumpCase> {
 protected:
     void SetUp() override {
         const auto index = nlohmann::json::parse(
@@ -393,56 +471,58 @@ protected:
     int pictures = 0;
 };
 
-TEST_F(EnemyTableDumpTest, LevelsStartWithTheEnemiesOfTheirRow) {
-    struct Case {
-        int levelNumber;  // as --level takes it: 1 is the first level
-        int pictureIndex;
-        std::vector<std::string> names;
-    };
-    const std::vector<Case> cases = {
-        {2, 1, {"EnemyBounce(Clone)"}},
-        {8, 7, {"EnemyToggle(Clone)", "EnemyBounce(Clone)"}},
-        {17, 16, {"EnemyFire(Clone)", "EnemyFire(Clone)", "EnemyToggle(Clone)"}},
-        {20, 19, {"EnemyTırtıl(Clone)", "EnemyTırtıl (1)(Clone)", "EnemyTırtıl (2)(Clone)", "EnemyTırtıl(Clone)",
-                  "EnemyTırtıl (1)(Clone)", "EnemyTırtıl (2)(Clone)"}},
-        {24, 23, {"EnemyFollowing(Clone)", "EnemyBounce(Clone)"}},
-        // One past the last picture: the first picture again, with its two toggling enemies.
-        {pictures + 1, 0, {"EnemyToggle(Clone)", "EnemyToggle(Clone)"}},
-    };
-    for (const Case& c : cases) {
-        const std::string where = "--level " + std::to_string(c.levelNumber);
-        DumpRun run = RunAndDump(dir, c.levelNumber);
-        ASSERT_EQ(run.status, 0) << where;
-        const auto& roots = run.scene["objects"];
-        const nlohmann::json* enemies = Named(roots, "Enemies");
-        const nlohmann::json* positions = Named(roots, "Enemy Positions");
-        ASSERT_TRUE(enemies && positions) << where;
-        const auto& made = (*enemies)["children"];
-        ASSERT_EQ(made.size(), c.names.size()) << where;
-        const auto& markers = (*positions)["children"][c.pictureIndex]["children"];
-        // One marker per enemy slot; a caterpillar's body and tail stand on its head's.
-        std::size_t slots = 0;
-        std::vector<std::size_t> markerOf;
-        for (const std::string& name : c.names) {
-            const bool trailing = name == "EnemyTırtıl (1)(Clone)" || name == "EnemyTırtıl (2)(Clone)";
-            if (!trailing) ++slots;
-            markerOf.push_back(slots - 1);
-        }
-        EXPECT_EQ(markers.size(), slots) << where;
-        for (std::size_t j = 0; j < made.size(); ++j) {
-            EXPECT_EQ(made[j]["name"], c.names[j]) << where << " enemy " << j;
-            EXPECT_EQ(made[j]["active"], true) << where << " enemy " << j;
-            EXPECT_EQ(made[j]["tag"], "enemy") << where << " enemy " << j;
-            // Enemies that do not jump at once stand on their marker after the first frame.
-            if (c.names[j] != "EnemyToggle(Clone)" && markerOf[j] < markers.size()) {
-                const auto& marker = markers[markerOf[j]];
-                for (int k = 0; k < 3; ++k) {
-                    EXPECT_NEAR(made[j]["position"][k].get<float>(), marker["position"][k].get<float>(), 1e-3)
-                        << where << " enemy " << j;
-                }
+TEST_P(EnemyTableDumpTest, LevelStartsWithTheEnemiesOfItsRow) {
+    DumpCase c = GetParam();
+    if (c.levelNumber == 0) c.levelNumber = pictures + 1;
+    const std::string where = "--level " + std::to_string(c.levelNumber);
+    DumpRun run = RunAndDump(dir, c.levelNumber);
+    ASSERT_EQ(run.status, 0) << where;
+    const auto& roots = run.scene["objects"];
+    const nlohmann::json* enemies = Named(roots, "Enemies");
+    const nlohmann::json* positions = Named(roots, "Enemy Positions");
+    ASSERT_TRUE(enemies && positions) << where;
+    const auto& made = (*enemies)["children"];
+    ASSERT_EQ(made.size(), c.names.size()) << where;
+    const auto& markers = (*positions)["children"][c.pictureIndex]["children"];
+    // One marker per enemy slot; a caterpillar's body and tail stand on its head's.
+    std::size_t slots = 0;
+    std::vector<std::size_t> markerOf;
+    for (const std::string& name : c.names) {
+        const bool trailing = name == "EnemyTırtıl (1)(Clone)" || name == "EnemyTırtıl (2)(Clone)";
+        if (!trailing) ++slots;
+        markerOf.push_back(slots - 1);
+    }
+    EXPECT_EQ(markers.size(), slots) << where;
+    for (std::size_t j = 0; j < made.size(); ++j) {
+        EXPECT_EQ(made[j]["name"], c.names[j]) << where << " enemy " << j;
+        EXPECT_EQ(made[j]["active"], true) << where << " enemy " << j;
+        EXPECT_EQ(made[j]["tag"], "enemy") << where << " enemy " << j;
+        // Enemies that do not jump at once stand on their marker after the first frame.
+        if (c.names[j] != "EnemyToggle(Clone)" && markerOf[j] < markers.size()) {
+            const auto& marker = markers[markerOf[j]];
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(made[j]["position"][k].get<float>(), marker["position"][k].get<float>(),
+                            1e-3)
+                    << where << " enemy " << j;
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Binary, EnemyTableDumpTest,
+    ::testing::Values(
+        DumpCase{"Level2", 2, 1, {"EnemyBounce(Clone)"}},
+        DumpCase{"Level8", 8, 7, {"EnemyToggle(Clone)", "EnemyBounce(Clone)"}},
+        DumpCase{"Level17", 17, 16, {"EnemyFire(Clone)", "EnemyFire(Clone)", "EnemyToggle(Clone)"}},
+        DumpCase{"Level20",
+                 20,
+                 19,
+                 {"EnemyTırtıl(Clone)", "EnemyTırtıl (1)(Clone)", "EnemyTırtıl (2)(Clone)",
+                  "EnemyTırtıl(Clone)", "EnemyTırtıl (1)(Clone)", "EnemyTırtıl (2)(Clone)"}},
+        DumpCase{"Level24", 24, 23, {"EnemyFollowing(Clone)", "EnemyBounce(Clone)"}},
+        // One past the last picture: the first picture again, with its two toggling enemies.
+        DumpCase{"OnePastTheLastPicture", 0, 0, {"EnemyToggle(Clone)", "EnemyToggle(Clone)"}}),
+    [](const ::testing::TestParamInfo<DumpCase>& info) { return info.param.label; });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,10 @@ bool Signalled(GLsync fence) {
 }
 
 struct ThrottleCase {
+    const char* label;
     int requested;  // WindowOptions::maxFramesInFlight
     int expected;   // the limit the window keeps
+    friend void PrintTo(const ThrottleCase& c, std::ostream* os) { *os << c.label; }
 };
 
 class FrameThrottleTest : public ::testing::TestWithParam<ThrottleCase> {
@@ -88,8 +91,10 @@ TEST_P(FrameThrottleTest, AfterEachSwapTheGpuHasFinishedAllButTheNewestFrames) {
     // The window is closed with its last frames still in flight (TearDown).
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, FrameThrottleTest,
-                         ::testing::Values(ThrottleCase{1, 1}, ThrottleCase{2, 2},
-                                           ThrottleCase{0, 1}, ThrottleCase{-3, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Limits, FrameThrottleTest,
+    ::testing::Values(ThrottleCase{"OneFrame", 1, 1}, ThrottleCase{"TwoFrames", 2, 2},
+                      ThrottleCase{"ZeroMeansOne", 0, 1}, ThrottleCase{"NegativeMeansOne", -3, 1}),
+    [](const ::testing::TestParamInfo<ThrottleCase>& info) { return info.param.label; });
 
 }  // namespace

@@ -199,15 +199,15 @@ TEST_P(RigidbodyPauseTest, KeepsItsVelocityAndTakesTheTransformPose) {
 INSTANTIATE_TEST_SUITE_P(
     Ways, RigidbodyPauseTest,
     ::testing::Values(
-        PauseCase{"deactivateObject", [](GameObject& b, bool on) { b.SetActive(on); }},
-        PauseCase{"disableRigidbody",
+        PauseCase{"DeactivateObject", [](GameObject& b, bool on) { b.SetActive(on); }},
+        PauseCase{"DisableRigidbody",
                   [](GameObject& b, bool on) { b.GetComponent<Rigidbody>()->SetEnabled(on); }},
-        PauseCase{"disableRigidbodyAndCollider",
+        PauseCase{"DisableRigidbodyAndCollider",
                   [](GameObject& b, bool on) {
                       b.GetComponent<Collider>()->SetEnabled(on);
                       b.GetComponent<Rigidbody>()->SetEnabled(on);
                   }},
-        PauseCase{"deactivateParent",
+        PauseCase{"DeactivateParent",
                   [](GameObject& b, bool on) { b.transform().parent()->gameObject().SetActive(on); },
                   true}),
     [](const ::testing::TestParamInfo<PauseCase>& info) { return info.param.label; });

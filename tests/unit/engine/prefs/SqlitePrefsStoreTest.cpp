@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "engine/prefs/SqlitePrefsStore.h"
-#include "unit/prefs/PrefsTestSupport.h"
+#include "unit/engine/prefs/PrefsTestSupport.h"
 
 using engine::PrefType;
 using engine::PrefValue;

@@ -7,7 +7,7 @@
 
 #include "engine/ui/Font.h"
 #include "engine/ui/Text.h"
-#include "unit/ui/UiTestSupport.h"
+#include "unit/engine/ui/UiTestSupport.h"
 
 namespace uitest {
 namespace {

@@ -5,7 +5,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
-#include "unit/ui/UiTestSupport.h"
+#include "unit/engine/ui/UiTestSupport.h"
 
 namespace uitest {
 namespace {

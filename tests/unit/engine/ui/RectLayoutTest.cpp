@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "unit/ui/UiTestSupport.h"
+#include "unit/engine/ui/UiTestSupport.h"
 
 namespace uitest {
 namespace {

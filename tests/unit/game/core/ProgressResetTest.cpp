@@ -14,7 +14,7 @@
 #include "engine/prefs/SqlitePrefsStore.h"
 #include "game/core/EncryptedPlayerPrefs.h"
 #include "game/core/StoreKeys.h"
-#include "unit/prefs/PrefsTestSupport.h"
+#include "unit/engine/prefs/PrefsTestSupport.h"
 
 using game::EncryptedPlayerPrefs;
 using prefs_test::RawDb;

@@ -15,8 +15,8 @@
 #include "engine/time/Time.h"
 #include "game/core/EncryptedPlayerPrefs.h"
 #include "game/services/VibrationController.h"
-#include "unit/platform/PlatformTestSupport.h"
-#include "unit/prefs/PrefsTestSupport.h"
+#include "unit/engine/platform/PlatformTestSupport.h"
+#include "unit/engine/prefs/PrefsTestSupport.h"
 
 using engine::HapticsCall;
 using engine::HapticType;

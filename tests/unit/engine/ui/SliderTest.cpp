@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "engine/ui/Slider.h"
-#include "unit/ui/UiTestSupport.h"
+#include "unit/engine/ui/UiTestSupport.h"
 
 namespace uitest {
 namespace {

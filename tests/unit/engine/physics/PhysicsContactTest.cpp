@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <set>
 
 #include "PhysicsTestSupport.h"
@@ -20,6 +21,7 @@ struct PairCase {
     Body lower;
     Body upper;
     bool reports;
+    friend void PrintTo(const PairCase& c, std::ostream* os) { *os << c.label; }
 };
 
 class PhysicsPairTest : public PhysicsFixture, public ::testing::WithParamInterface<PairCase> {};
@@ -56,13 +58,13 @@ TEST_P(PhysicsPairTest, ReportsBothSidesOnceWithNormalsPointingAtTheReceiver) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, PhysicsPairTest,
-    ::testing::Values(PairCase{"kinematicOnStatic", Body::none, Body::kinematic, true},
-                      PairCase{"staticOnKinematic", Body::kinematic, Body::none, true},
-                      PairCase{"kinematicOnDynamic", Body::dynamic, Body::kinematic, true},
-                      PairCase{"dynamicOnStatic", Body::none, Body::dynamic, true},
-                      PairCase{"dynamicOnDynamic", Body::dynamic, Body::dynamic, true},
-                      PairCase{"staticOnStatic", Body::none, Body::none, false},
-                      PairCase{"kinematicOnKinematic", Body::kinematic, Body::kinematic, false}),
+    ::testing::Values(PairCase{"KinematicOnStatic", Body::none, Body::kinematic, true},
+                      PairCase{"StaticOnKinematic", Body::kinematic, Body::none, true},
+                      PairCase{"KinematicOnDynamic", Body::dynamic, Body::kinematic, true},
+                      PairCase{"DynamicOnStatic", Body::none, Body::dynamic, true},
+                      PairCase{"DynamicOnDynamic", Body::dynamic, Body::dynamic, true},
+                      PairCase{"StaticOnStatic", Body::none, Body::none, false},
+                      PairCase{"KinematicOnKinematic", Body::kinematic, Body::kinematic, false}),
     [](const ::testing::TestParamInfo<PairCase>& info) { return info.param.label; });
 
 class PhysicsContactTest : public PhysicsFixture {};
@@ -201,6 +203,7 @@ enum class Action { destroyVictim, deactivateVictim, disableVictimCollider };
 struct CallbackCase {
     const char* label;
     Action action;
+    friend void PrintTo(const CallbackCase& c, std::ostream* os) { *os << c.label; }
 };
 
 class PhysicsCallbackTest : public PhysicsFixture,
@@ -245,9 +248,9 @@ TEST_P(PhysicsCallbackTest, VictimGetsNoLaterCallbacks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Actions, PhysicsCallbackTest,
-    ::testing::Values(CallbackCase{"destroy", Action::destroyVictim},
-                      CallbackCase{"deactivate", Action::deactivateVictim},
-                      CallbackCase{"disableCollider", Action::disableVictimCollider}),
+    ::testing::Values(CallbackCase{"Destroy", Action::destroyVictim},
+                      CallbackCase{"Deactivate", Action::deactivateVictim},
+                      CallbackCase{"DisableCollider", Action::disableVictimCollider}),
     [](const ::testing::TestParamInfo<CallbackCase>& info) { return info.param.label; });
 
 TEST_F(PhysicsContactTest, ThrowingCallbackIsLoggedAndTheOtherSideStillHears) {
@@ -270,6 +273,7 @@ struct EndCase {
     std::function<void(GameObject& mover)> restart;  // may start it again (or nothing)
     bool immediate;  // the contact ends before the frame's own destruction step
     bool reEnters;
+    friend void PrintTo(const EndCase& c, std::ostream* os) { *os << c.label; }
 };
 
 class PhysicsEndTest : public PhysicsFixture, public ::testing::WithParamInterface<EndCase> {};
@@ -296,15 +300,15 @@ TEST_P(PhysicsEndTest, EndsTheContact) {
 INSTANTIATE_TEST_SUITE_P(
     Ways, PhysicsEndTest,
     ::testing::Values(
-        EndCase{"disableCollider",
+        EndCase{"DisableCollider",
                 [](GameObject& m) { m.GetComponent<Collider>()->SetEnabled(false); },
                 [](GameObject& m) { m.GetComponent<Collider>()->SetEnabled(true); }, true, true},
-        EndCase{"deactivateObject", [](GameObject& m) { m.SetActive(false); },
+        EndCase{"DeactivateObject", [](GameObject& m) { m.SetActive(false); },
                 [](GameObject& m) { m.SetActive(true); }, true, true},
-        EndCase{"removeCollider", [](GameObject& m) { Destroy(*m.GetComponent<Collider>()); },
+        EndCase{"RemoveCollider", [](GameObject& m) { Destroy(*m.GetComponent<Collider>()); },
                 [](GameObject& m) { m.AddComponent<BoxCollider>(); }, false, true},
         // Without its body the cube's collider is static, and static pairs never meet.
-        EndCase{"removeRigidbody", [](GameObject& m) { Destroy(*m.GetComponent<Rigidbody>()); },
+        EndCase{"RemoveRigidbody", [](GameObject& m) { Destroy(*m.GetComponent<Rigidbody>()); },
                 [](GameObject& m) {
                     m.transform().SetPosition({0.9f, 0, 0});
                 },

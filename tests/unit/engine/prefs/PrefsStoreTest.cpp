@@ -10,7 +10,7 @@
 
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/prefs/SqlitePrefsStore.h"
-#include "unit/prefs/PrefsTestSupport.h"
+#include "unit/engine/prefs/PrefsTestSupport.h"
 
 using engine::MemoryPrefsStore;
 using engine::PlayerPrefs;
