@@ -1,9 +1,10 @@
 // Game figures on the real main scene, frame by frame:
 //
-//   hold frame, no enemies    one simulated frame (input, UI, physics, game logic, the
-//                             headless renderer's camera work; nothing drawn) while a press
-//                             is held and the cylinder grows, on the largest picture with its
-//                             enemies taken off the field
+//   hold frame, no enemies    one simulated frame as the game runs it (input, UI, physics,
+//                             game logic, haptics, the headless renderer's camera work, the
+//                             store commit; nothing drawn) while a press is held and the
+//                             cylinder grows, on the largest picture with its enemies taken
+//                             off the field
 //   hold frame, three enemies the same with a firing enemy (a salvo in flight), a caterpillar
 //                             and a following enemy on the field
 //   restart                   from the restart request to the end of the first frame of the
@@ -48,23 +49,14 @@
 #include <nlohmann/json.hpp>
 
 #include "BenchStats.h"
-#include "engine/audio/AudioSystem.h"
-#include "engine/input/InputSystem.h"
+#include "app/GameRuntime.h"
 #include "engine/input/ScriptedInputBackend.h"
 #include "engine/log/Log.h"
-#include "engine/physics/PhysicsWorld.h"
-#include "engine/platform/AnalyticsClient.h"
-#include "engine/platform/AttributionClient.h"
-#include "engine/platform/RecordingAdClient.h"
-#include "engine/prefs/PlayerPrefs.h"
-#include "engine/prefs/PrefsStore.h"
 #include "engine/render/Camera.h"
-#include "engine/render/RenderSystem.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Transform.h"
-#include "engine/ui/UiSystem.h"
 #include "game/core/EncryptedPlayerPrefs.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameManager.h"
@@ -72,7 +64,6 @@
 #include "game/enemies/EnemyTirtilScript.h"
 #include "game/playfield/InputController.h"
 #include "game/scene/MainScene.h"
-#include "game/services/Services.h"
 #include "game/ui/UserInterface.h"
 
 extern char** environ;
@@ -139,48 +130,35 @@ int LargestPictureLevel(const fs::path& assets, int& side, std::string& name) {
 }
 
 // ---------------------------------------------------------------------------------------
-// The game as the scene tests run it: the real main scene with real physics, the UI, the
-// headless renderer (the cameras and the virtual-camera blends run; nothing is drawn),
-// scripted input, the recording ad and analytics clients and an in-memory store.
+// The game as the scene tests run it (app::GameRuntime, the game's own set-up): the real main
+// scene with every engine system of the game, the headless renderer (the cameras and the
+// virtual-camera blends run; nothing is drawn), scripted input, the recording ad, analytics
+// and rumble clients and an in-memory store.
 
 class Game {
 public:
-    explicit Game(const fs::path& assets) {
-        engine::PlayerPrefs::Install(&store_);
+    explicit Game(const fs::path& assets)
+        : runtime_(clients_.clients(), [this, assets](engine::Scene& s) {
+              game::BuildMainScene(s, game::SceneData{assets, level_});
+          }) {
         game::EncryptedPlayerPrefs::SetKeySource(assets / "config" / "store_keys.json");
         game::EncryptedPlayerPrefs::InstallKeys();
-        game::Services::ads = &ads_;
-        game::Services::analytics = &analytics_;
-        game::Services::attribution = &attribution_;
-        for (engine::EngineSystem* s : std::initializer_list<engine::EngineSystem*>{
-                 &input_, &ads_, &ui_, &physics_, &audio_, &render_})
-            engine_.AddSystem(*s);
-        engine_.RegisterScene(0, [this, assets](engine::Scene& s) {
-            game::BuildMainScene(s, game::SceneData{assets, level_});
-        });
-    }
-    ~Game() {
-        engine_.scene().Clear();
-        game::Services::ads = nullptr;
-        game::Services::analytics = nullptr;
-        game::Services::attribution = nullptr;
-        engine::PlayerPrefs::Install(nullptr);
     }
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
-    engine::Engine& engine() { return engine_; }
-    engine::Scene& scene() { return engine_.scene(); }
-    engine::ScriptedInputBackend& input() { return scripted_; }
+    engine::Engine& engine() { return runtime_.engine(); }
+    engine::Scene& scene() { return runtime_.scene(); }
+    engine::ScriptedInputBackend& input() { return clients_.input; }
 
     /// Stores `level` as the saved one (after the first start) and builds the scene.
     void Load(int level) {
         level_ = level;
         game::EncryptedPlayerPrefs::SetInt("game_count", 1);
         game::EncryptedPlayerPrefs::SetInt("level", level);
-        engine_.LoadSceneNow(0);
+        runtime_.LoadFirstScene();
     }
-    void Frame() { engine_.Frame(kFrameDt); }
+    void Frame() { runtime_.Frame(kFrameDt); }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) Frame();
     }
@@ -191,9 +169,9 @@ public:
         if (cam == nullptr) throw std::runtime_error("the main scene has no camera");
         const engine::Vec3 p = cam->WorldToScreenPoint(world);
         pressAt_ = {p.x, p.y};
-        scripted_.DownAt(pressAt_);
+        clients_.input.DownAt(pressAt_);
     }
-    void Release() { scripted_.UpAt(pressAt_); }
+    void Release() { clients_.input.UpAt(pressAt_); }
 
     /// A press is held in play and the cylinder grows.
     static bool Holding() {
@@ -204,18 +182,9 @@ public:
     }
 
 private:
-    engine::MemoryPrefsStore store_;
-    engine::ScriptedInputBackend scripted_{540, 960};
-    engine::InputSystem input_{&scripted_};
-    engine::RecordingAdClient ads_;
-    engine::RecordingAnalyticsClient analytics_;
-    engine::RecordingAttributionClient attribution_;
-    engine::PhysicsWorld physics_;
-    engine::AudioSystem audio_{engine::AudioSystem::Mode::off};
-    engine::RenderSystem render_{540, 960};
-    engine::Engine engine_;
-    engine::UiSystem ui_{engine_};
     std::optional<int> level_;
+    app::RecordingClients clients_;
+    app::GameRuntime runtime_;
     engine::Vec2 pressAt_{};
 };
 

@@ -12,7 +12,7 @@ void AdOverlaySystem::Render() {
 }
 
 void AdOverlaySystem::Append(engine::UiDrawList& list, int width, int height) {
-    const engine::AdOverlay& overlay = ads_.overlay();
+    const engine::AdOverlay& overlay = overlay_;
     engine::AppendAdQuads(overlay, list, width, height);
     if (!overlay.fullScreen || width <= 0 || height <= 0) return;
     // The card spans the middle of the screen (30% to 70% of the height): the title sits in

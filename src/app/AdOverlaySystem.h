@@ -13,10 +13,12 @@ namespace app {
 /// the renderer.
 class AdOverlaySystem : public engine::EngineSystem {
 public:
-    explicit AdOverlaySystem(engine::LocalAdClient& ads) : ads_(ads) {}
+    explicit AdOverlaySystem(const engine::LocalAdClient& ads) : AdOverlaySystem(ads.overlay()) {}
+    /// Draws `overlay`, which must outlive this system (a client's own, read every frame).
+    explicit AdOverlaySystem(const engine::AdOverlay& overlay) : overlay_(overlay) {}
     void Render() override;
 
-    /// Appends the overlay of `ads` for a screen of `width` × `height` pixels to `list`.
+    /// Appends the overlay for a screen of `width` × `height` pixels to `list`.
     void Append(engine::UiDrawList& list, int width, int height);
 
 private:
@@ -29,7 +31,7 @@ private:
     void AppendText(engine::UiDrawList& list, Label& label, const std::string& text, int pixelSize,
                     float centreX, float centreY);
 
-    engine::LocalAdClient& ads_;
+    const engine::AdOverlay& overlay_;
     Label title_, caption_;
 };
 

@@ -12,53 +12,32 @@
 #include <random>
 #include <system_error>
 
-#include "app/AdOverlaySystem.h"
 #include "app/CommandLine.h"
 #include "app/FramePacer.h"
+#include "app/GameRuntime.h"
 #include "app/SceneDump.h"
-#include "engine/audio/AudioSystem.h"
-#include "engine/input/InputSystem.h"
 #include "engine/input/Replay.h"
 #include "engine/input/ScriptedInputBackend.h"
 #include "engine/input/SdlInputBackend.h"
 #include "engine/log/Log.h"
-#include "engine/physics/PhysicsWorld.h"
-#include "engine/platform/Haptics.h"
 #include "engine/platform/JsonlAnalyticsClient.h"
 #include "engine/platform/JsonlAttributionClient.h"
 #include "engine/platform/LocalAdClient.h"
 #include "engine/platform/SdlRumbleBackend.h"
-#include "engine/prefs/PlayerPrefs.h"
 #include "engine/prefs/SqlitePrefsStore.h"
-#include "engine/render/RenderSystem.h"
-#include "engine/scene/Engine.h"
 #include "engine/time/Random.h"
 #include "engine/time/Time.h"
-#include "engine/ui/UiDrawList.h"
-#include "engine/ui/UiSystem.h"
 #include "engine/render/Png.h"
 #include "engine/window/Window.h"
 #include "game/core/EncryptedPlayerPrefs.h"
 #include "game/scene/MainScene.h"
-#include "game/services/Services.h"
-#include "game/services/VibrationController.h"
 
 namespace app {
 namespace {
 
 std::atomic<bool> stopRequested{false};
 
-// The screen that headless runs pretend to have: the default portrait window.
-constexpr int kHeadlessWidth = 540;
-constexpr int kHeadlessHeight = 960;
-
 extern "C" void OnSignal(int) { stopRequested = true; }
-
-/// Commits the store's changes once per frame that changed something.
-class StoreSystem : public engine::EngineSystem {
-public:
-    void EndFrame() override { engine::PlayerPrefs::Flush(); }
-};
 
 std::filesystem::path ExecutableDir() {
     std::error_code ec;
@@ -97,11 +76,10 @@ struct Session {
     std::optional<engine::Replay> replay;
     int status = 0;
 
-    int Run(const std::filesystem::path& assets, const std::filesystem::path& dataDir) {
-        engine::AudioSystem audio(options.nosound   ? engine::AudioSystem::Mode::off
-                                  : window == nullptr ? engine::AudioSystem::Mode::loopback
-                                                      : engine::AudioSystem::Mode::device);
-        engine::ScriptedInputBackend scripted(kHeadlessWidth, kHeadlessHeight);
+    int Run(const std::filesystem::path& assets, const std::filesystem::path& dataDir,
+            engine::PrefsStore& store) {
+        engine::ScriptedInputBackend scripted(GameRuntime::kHeadlessWidth,
+                                              GameRuntime::kHeadlessHeight);
         std::unique_ptr<engine::SdlInputBackend> sdlInput;
         engine::InputBackend* backend = &scripted;
         if (replay) scripted.SetReplay(std::move(*replay));
@@ -114,55 +92,27 @@ struct Session {
                 backend = sdlInput.get();
             }
         }
-        engine::InputSystem input(backend);
 
         auto adMode = engine::ParseAdMode(options.ads).value_or(engine::AdMode::local);
         engine::LocalAdSettings adSettings;
-        adSettings.drawToUiDrawList = false;
+        adSettings.drawToUiDrawList = false;  // the runtime draws its screen over the UI
         engine::LocalAdClient ads(adMode, adSettings);
-        AdOverlaySystem adOverlay(ads);
-
-        std::unique_ptr<engine::RenderSystem> render =
-            window != nullptr ? std::make_unique<engine::RenderSystem>(*window)
-                              : std::make_unique<engine::RenderSystem>(kHeadlessWidth, kHeadlessHeight);
-        if (options.screenshot) render->SetRetainLastFrame(true);
-        engine::PhysicsWorld physics;
-        StoreSystem storeSystem;
-        engine::SdlRumbleBackend rumble(
-            [&]() { return sdlInput ? sdlInput->controllers() : std::vector<SDL_GameController*>{}; });
-        engine::Haptics haptics(rumble);
+        engine::SdlRumbleBackend rumble([&]() {
+            return sdlInput ? sdlInput->controllers() : std::vector<SDL_GameController*>{};
+        });
         engine::JsonlAnalyticsClient analytics(dataDir);
         engine::JsonlAttributionClient attribution(dataDir);
-        game::Services::ads = &ads;
-        game::Services::analytics = &analytics;
-        game::Services::attribution = &attribution;
-        game::VibrationController::haptics = &haptics;
-        struct Unset {
-            ~Unset() {
-                game::Services::ads = nullptr;
-                game::Services::analytics = nullptr;
-                game::Services::attribution = nullptr;
-                game::VibrationController::haptics = nullptr;
-            }
-        } unset;
 
-        engine::Engine engine;
-        engine::UiSystem ui(engine);
-        // Frame order of the services: input first, the ad client may swallow the pointer
-        // while an ad is up, then the UI; physics steps; the renderer draws last.
-        engine.AddSystem(input);
-        engine.AddSystem(ads);
-        engine.AddSystem(ui);
-        engine.AddSystem(physics);
-        engine.AddSystem(audio);
-        engine.AddSystem(haptics);
-        engine.AddSystem(adOverlay);
-        engine.AddSystem(*render);
-        engine.AddSystem(storeSystem);
-
-        engine.RegisterScene(0, game::MainSceneBuilder({assets, options.level}));
+        GameRuntimeOptions runtimeOptions;
+        runtimeOptions.window = window.get();
+        runtimeOptions.audio = options.nosound     ? engine::AudioSystem::Mode::off
+                               : window == nullptr ? engine::AudioSystem::Mode::loopback
+                                                   : engine::AudioSystem::Mode::device;
+        GameRuntime runtime({*backend, ads, analytics, attribution, rumble, store},
+                            game::MainSceneBuilder({assets, options.level}), runtimeOptions);
+        if (options.screenshot) runtime.render().SetRetainLastFrame(true);
         try {
-            engine.LoadSceneNow(0);
+            runtime.LoadFirstScene();
         } catch (const std::exception& e) {
             std::cerr << "popfill: " << e.what() << "\n";
             engine::Log(std::string("start-up failed: ") + e.what());
@@ -172,33 +122,32 @@ struct Session {
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);
         if (window != nullptr) {
-            RunWindow(engine, audio, sdlInput.get(), scripted);
+            RunWindow(runtime, sdlInput.get(), scripted);
         } else {
             for (std::int64_t frame = 0; !stopRequested; ++frame) {
                 if (options.frames && frame >= *options.frames) break;
-                engine.Frame(engine::Time::fixedDeltaTime);
+                runtime.Frame(engine::Time::fixedDeltaTime);
             }
         }
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
 
         std::string error;
-        if (options.dumpScene && !WriteSceneDump(engine.scene(), *options.dumpScene, error)) {
+        if (options.dumpScene && !WriteSceneDump(runtime.scene(), *options.dumpScene, error)) {
             std::cerr << "popfill: " << error << "\n";
             status = 1;
         }
-        if (options.screenshot && !render->SaveScreenshot(*options.screenshot, error)) {
+        if (options.screenshot && !runtime.render().SaveScreenshot(*options.screenshot, error)) {
             std::cerr << "popfill: " << error << "\n";
             status = 1;
         }
-        engine.scene().Clear();
         return status;
     }
 
     /// The window loop: real frame times (capped), and the engine's own pause while the window
     /// is in the background: no frames, so no game time, and the sound muted.
-    void RunWindow(engine::Engine& engine, engine::AudioSystem& audio,
-                   engine::SdlInputBackend* sdlInput, engine::ScriptedInputBackend& scripted) {
+    void RunWindow(GameRuntime& runtime, engine::SdlInputBackend* sdlInput,
+                   engine::ScriptedInputBackend& scripted) {
         auto forward = [&](const SDL_Event& e) {
             if (sdlInput != nullptr) sdlInput->HandleEvent(e);
         };
@@ -220,12 +169,12 @@ struct Session {
             FramePacer::Step step = pacer.Next(
                 window->focused(), static_cast<double>(SDL_GetPerformanceCounter()) / frequency);
             if (step.pausedNow || step.resumedNow) {
-                audio.SetMuted(pacer.paused());
-                audio.SetPaused(pacer.paused());
+                runtime.audio().SetMuted(pacer.paused());
+                runtime.audio().SetPaused(pacer.paused());
             }
             if (!step.runFrame) continue;
             const float dt = step.dt;
-            engine.Frame(dt);
+            runtime.Frame(dt);
             window->SwapBuffers();
             if (options.frames && ++frame >= *options.frames) break;
             // One frame per refresh at most. A swap that waits for the display already keeps
@@ -317,10 +266,7 @@ int Run(const std::vector<std::string>& args) {
     int status = 0;
     {
         engine::SqlitePrefsStore store(dataDir / "prefs.sqlite3");
-        engine::PlayerPrefs::Install(&store);
-        status = session.Run(assets, dataDir);
-        engine::PlayerPrefs::Flush();
-        engine::PlayerPrefs::Install(nullptr);
+        status = session.Run(assets, dataDir, store);
     }
     session.window.reset();
     SDL_Quit();
