@@ -24,8 +24,9 @@ void BM_EventRaise(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
-    state.counters["ns_per_handler"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * n), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_handler"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * n),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_EventRaise)->Arg(1000)->Arg(4096);
 
@@ -49,7 +50,8 @@ void BM_LoadScene(benchmark::State& state) {
         auto& root = s.CreateObject("levels");
         for (int i = 0; i < count; ++i) {
             auto& o = s.CreateObject("Cube", &root.transform());
-            o.transform().SetLocalPosition({static_cast<float>(i % 32), 0, static_cast<float>(i / 32)});
+            o.transform().SetLocalPosition(
+                {static_cast<float>(i % 32), 0, static_cast<float>(i / 32)});
             o.AddComponent<Spin>();
             o.AddComponent<Tagger>();
         }

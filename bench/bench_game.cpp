@@ -80,17 +80,21 @@ constexpr int kMaxHoldFrames = 20000;
 // Frames after a level load before the first press: past the cubes' colour read (0.1 s).
 constexpr int kSettleFrames = 12;
 
-fs::path gAssets;        // --assets
-fs::path gPopfill;       // --popfill
-int gFrames = 3000;      // --frames
-int gLevel = -1;         // the level of the largest picture, found from index.json
+fs::path gAssets;    // --assets
+fs::path gPopfill;   // --popfill
+int gFrames = 3000;  // --frames
+int gLevel = -1;     // the level of the largest picture, found from index.json
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 using bench::Summarise;
 using Summary = bench::Spread;
 
-const char* Verdict(bool ok) { return ok ? "ok" : "MISSED"; }
+const char* Verdict(bool ok) {
+    return ok ? "ok" : "MISSED";
+}
 
 fs::path ExecutableDir() {
     std::error_code ec;
@@ -112,7 +116,8 @@ int LargestPictureLevel(const fs::path& assets, int& side, std::string& name) {
     side = 0;
     for (std::size_t i = 0; i < index.size(); ++i) {
         if (!index[i].is_object() || !index[i].contains("file") || !index[i]["file"].is_string())
-            throw std::runtime_error(indexFile.string() + ": entry " + std::to_string(i) + " has no file");
+            throw std::runtime_error(indexFile.string() + ": entry " + std::to_string(i) +
+                                     " has no file");
         const fs::path png = assets / "pictures" / index[i]["file"].get<std::string>();
         std::ifstream p(png, std::ios::binary);
         unsigned char h[24] = {};
@@ -193,24 +198,31 @@ private:
 int CountAmmo(const engine::Scene& scene) {
     int n = 0;
     for (const engine::Transform* t : scene.roots())
-        if (t->gameObject().name.find("Ammo") != std::string::npos && !t->gameObject().destroyQueued()) ++n;
+        if (t->gameObject().name.find("Ammo") != std::string::npos &&
+            !t->gameObject().destroyQueued())
+            ++n;
     return n;
 }
 
 /// Takes the level table's enemies off the field (they go at the end of the next frame).
 void RemoveTableEnemies(engine::Scene& scene) {
     game::GameManager* gm = game::GameManager::instance;
-    if (gm == nullptr || !gm->enemyParent) throw std::runtime_error("the main scene has no enemy parent");
-    for (int i = 0; i < gm->enemyParent->childCount(); ++i) engine::Destroy(gm->enemyParent->GetChild(i).gameObject());
+    if (gm == nullptr || !gm->enemyParent)
+        throw std::runtime_error("the main scene has no enemy parent");
+    for (int i = 0; i < gm->enemyParent->childCount(); ++i)
+        engine::Destroy(gm->enemyParent->GetChild(i).gameObject());
     for (engine::Transform* t : scene.roots())
-        if (t->gameObject().name.find("Ammo") != std::string::npos) engine::Destroy(t->gameObject());
+        if (t->gameObject().name.find("Ammo") != std::string::npos)
+            engine::Destroy(t->gameObject());
 }
 
-engine::GameObject& Place(const engine::Ref<engine::GameObject>& tmpl, const engine::Vec3& at, const char* kind) {
+engine::GameObject& Place(const engine::Ref<engine::GameObject>& tmpl, const engine::Vec3& at,
+                          const char* kind) {
     game::GameManager* gm = game::GameManager::instance;
     if (!tmpl || !gm->enemyParent)
         throw std::runtime_error(std::string("the main scene has no ") + kind + " enemy template");
-    engine::GameObject& e = engine::Instantiate(*tmpl, at, engine::Quat::Identity(), gm->enemyParent.get());
+    engine::GameObject& e =
+        engine::Instantiate(*tmpl, at, engine::Quat::Identity(), gm->enemyParent.get());
     e.SetActive(true);
     return e;
 }
@@ -225,13 +237,14 @@ void PlaceHeavyEnemies() {
     engine::GameObject& head = Place(gm->enemy_snake_0, snakeAt, "caterpillar");
     engine::GameObject& body = Place(gm->enemy_snake_1, snakeAt, "caterpillar");
     engine::GameObject& tail = Place(gm->enemy_snake_2, snakeAt, "caterpillar");
-    if (auto* s = head.GetComponent<game::EnemyTirtilScript>()) s->Init(body.transform(), tail.transform(), 1.5f);
+    if (auto* s = head.GetComponent<game::EnemyTirtilScript>())
+        s->Init(body.transform(), tail.transform(), 1.5f);
     Place(gm->enemy_follow, {-6.5f, 0.8f, 11.5f}, "following");
 }
 
 struct HoldRun {
-    std::vector<double> ms;        // frames counted in the figure
-    std::vector<double> allHoldMs; // every hold frame (with enemies: also those without ammo)
+    std::vector<double> ms;         // frames counted in the figure
+    std::vector<double> allHoldMs;  // every hold frame (with enemies: also those without ammo)
     int holds = 0, lostHolds = 0, wonHolds = 0;
     long ammoFrames = 0, ammoSum = 0;
     int ammoMax = 0;
@@ -261,7 +274,9 @@ HoldRun RunHolds(Game& g, bool withEnemies, const engine::Vec3& pressAt, int fra
             throw std::runtime_error("the press over the picture did not start a hold (level " +
                                      std::to_string(gLevel) + ")");
         ++run.holds;
-        for (int i = 0; i < kMaxHoldFrames && Game::Holding() && static_cast<int>(run.ms.size()) < frames; ++i) {
+        for (int i = 0;
+             i < kMaxHoldFrames && Game::Holding() && static_cast<int>(run.ms.size()) < frames;
+             ++i) {
             const int ammo = withEnemies ? CountAmmo(g.scene()) : 0;
             const auto t0 = Clock::now();
             g.Frame();
@@ -274,11 +289,12 @@ HoldRun RunHolds(Game& g, bool withEnemies, const engine::Vec3& pressAt, int fra
                 run.ammoMax = std::max(run.ammoMax, ammo);
             }
         }
-        const game::GameState st = game::EventManager::ins ? game::EventManager::ins->currentState
-                                                           : game::GameState::menu;
+        const game::GameState st =
+            game::EventManager::ins ? game::EventManager::ins->currentState : game::GameState::menu;
         if (std::getenv("BENCH_GAME_DEBUG"))
-            std::printf("hold end: state %d ratio %.4f modifier %.2f cubes %.0f/%.0f\n", static_cast<int>(st),
-                        game::GameManager::instance->screenFillRatio, game::InputController::ins->increaseModifier,
+            std::printf("hold end: state %d ratio %.4f modifier %.2f cubes %.0f/%.0f\n",
+                        static_cast<int>(st), game::GameManager::instance->screenFillRatio,
+                        game::InputController::ins->increaseModifier,
                         game::GameManager::instance->levelCurrentCubeCounter,
                         game::GameManager::instance->levelTotalCubeCounter);
         if (st == game::GameState::fail) ++run.lostHolds;
@@ -289,26 +305,30 @@ HoldRun RunHolds(Game& g, bool withEnemies, const engine::Vec3& pressAt, int fra
     return run;
 }
 
-void ReportFrames(benchmark::State& state, const char* title, const HoldRun& run, double medianTarget,
-                  double p99Target, bool withEnemies) {
+void ReportFrames(benchmark::State& state, const char* title, const HoldRun& run,
+                  double medianTarget, double p99Target, bool withEnemies) {
     const Summary s = Summarise(run.ms);
     state.counters["median_ms"] = s.median;
     state.counters["p99_ms"] = s.p99;
     state.counters["worst_ms"] = s.worst;
     state.counters["frames"] = static_cast<double>(run.ms.size());
     state.counters["holds"] = run.holds;
-    std::printf("%s: %zu frames of %d holds (%d won, %d lost), 1/60 s each\n", title, run.ms.size(), run.holds,
-                run.wonHolds, run.lostHolds);
-    std::printf("  median %.3f ms (target <= %.2f: %s)   p99 %.3f ms (target <= %.2f: %s)   worst %.3f ms\n",
-                s.median, medianTarget, Verdict(s.median <= medianTarget), s.p99, p99Target,
-                Verdict(s.p99 <= p99Target), s.worst);
+    std::printf("%s: %zu frames of %d holds (%d won, %d lost), 1/60 s each\n", title, run.ms.size(),
+                run.holds, run.wonHolds, run.lostHolds);
+    std::printf(
+        "  median %.3f ms (target <= %.2f: %s)   p99 %.3f ms (target <= %.2f: %s)   worst %.3f "
+        "ms\n",
+        s.median, medianTarget, Verdict(s.median <= medianTarget), s.p99, p99Target,
+        Verdict(s.p99 <= p99Target), s.worst);
     if (withEnemies) {
         const Summary all = Summarise(run.allHoldMs);
-        const double meanAmmo = run.ammoFrames ? static_cast<double>(run.ammoSum) / run.ammoFrames : 0;
+        const double meanAmmo =
+            run.ammoFrames ? static_cast<double>(run.ammoSum) / run.ammoFrames : 0;
         state.counters["ammo_in_flight"] = meanAmmo;
-        std::printf("  projectiles in flight in the counted frames: %.1f on average, at most %d; "
-                    "all %zu hold frames: median %.3f ms, p99 %.3f ms\n",
-                    meanAmmo, run.ammoMax, run.allHoldMs.size(), all.median, all.p99);
+        std::printf(
+            "  projectiles in flight in the counted frames: %.1f on average, at most %d; "
+            "all %zu hold frames: median %.3f ms, p99 %.3f ms\n",
+            meanAmmo, run.ammoMax, run.allHoldMs.size(), all.median, all.p99);
     }
     std::fflush(stdout);
 }
@@ -328,8 +348,8 @@ void BM_HoldFrameThreeEnemies(benchmark::State& state) {
     for (auto _ : state) {
         Game g(gAssets);
         const HoldRun run = RunHolds(g, true, {-9.5f, 0.5f, -9.5f}, gFrames);
-        ReportFrames(state, "hold frame, firing + caterpillar + following enemy, salvo in flight", run, 0.3,
-                     0.6, true);
+        ReportFrames(state, "hold frame, firing + caterpillar + following enemy, salvo in flight",
+                     run, 0.3, 0.6, true);
         state.SetIterationTime(std::accumulate(run.ms.begin(), run.ms.end(), 0.0) / 1000.0);
     }
 }
@@ -348,21 +368,25 @@ void BM_Restart(benchmark::State& state) {
             g.Frames(kSettleFrames);
             g.PressOver({0.5f, 0.5f, 0.5f});
             g.Frames(40);  // popped cubes and a cylinder on the field
-            if (game::UserInterface::ins == nullptr) throw std::runtime_error("the main scene has no user interface");
+            if (game::UserInterface::ins == nullptr)
+                throw std::runtime_error("the main scene has no user interface");
             const auto t0 = Clock::now();
             game::UserInterface::ins->Restart();
             g.Frame();  // the reload happens at the end of this frame
             g.Frame();  // the first frame of the reloaded level
             ms.push_back(Ms(Clock::now() - t0));
-            if (game::EventManager::ins == nullptr || game::EventManager::ins->currentState != game::GameState::menu)
-                throw std::runtime_error("the restart did not bring the level back to its start screen");
+            if (game::EventManager::ins == nullptr ||
+                game::EventManager::ins->currentState != game::GameState::menu)
+                throw std::runtime_error(
+                    "the restart did not bring the level back to its start screen");
             g.Release();
             g.Frame();
         }
         const Summary s = Summarise(ms);
         state.counters["median_ms"] = s.median;
         state.counters["worst_ms"] = s.worst;
-        std::printf("restart to the end of the first frame of the reloaded level, %d runs:\n", kRuns);
+        std::printf("restart to the end of the first frame of the reloaded level, %d runs:\n",
+                    kRuns);
         std::printf("  median %.2f ms, worst %.2f ms (target <= 30: %s)\n", s.median, s.worst,
                     Verdict(s.worst <= 30.0));
         std::fflush(stdout);
@@ -383,7 +407,8 @@ struct ChildRun {
 
 /// Runs `popfill args...` with the scene dump in `dir`, watching `dir` for the dump to be
 /// created: the game opens it right after its last frame, before tearing anything down.
-ChildRun RunPopfill(const std::vector<std::string>& args, const fs::path& dir, const std::string& dumpName) {
+ChildRun RunPopfill(const std::vector<std::string>& args, const fs::path& dir,
+                    const std::string& dumpName) {
     ChildRun out;
     int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (fd < 0) {
@@ -425,7 +450,8 @@ ChildRun RunPopfill(const std::vector<std::string>& args, const fs::path& dir, c
             ssize_t n = read(fd, buf, sizeof buf);
             for (ssize_t off = 0; off < n;) {
                 const auto* ev = reinterpret_cast<const inotify_event*>(buf + off);
-                if (ev->len > 0 && dumpName == ev->name && out.firstFrameMs < 0) out.firstFrameMs = Ms(now - t0);
+                if (ev->len > 0 && dumpName == ev->name && out.firstFrameMs < 0)
+                    out.firstFrameMs = Ms(now - t0);
                 off += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
             }
         }
@@ -451,7 +477,8 @@ ChildRun RunPopfill(const std::vector<std::string>& args, const fs::path& dir, c
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::ifstream err(dir / "stderr.txt");
         std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
-        out.error = "popfill failed (status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
+        out.error = "popfill failed (status " +
+                    std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
                     "): " + text.substr(0, 400);
         return out;
     }
@@ -476,7 +503,8 @@ void BM_Startup(benchmark::State& state) {
     constexpr int kRuns = 7;
     for (auto _ : state) {
         if (!fs::exists(gPopfill)) {
-            state.SkipWithError(("no game binary at " + gPopfill.string() + " (--popfill PATH)").c_str());
+            state.SkipWithError(
+                ("no game binary at " + gPopfill.string() + " (--popfill PATH)").c_str());
             return;
         }
         char tmpl[] = "/tmp/bench_game.XXXXXX";
@@ -491,8 +519,8 @@ void BM_Startup(benchmark::State& state) {
         for (int r = -1; r < kRuns && error.empty(); ++r) {
             const fs::path data = tmp / ("run" + std::to_string(r + 1));
             fs::create_directories(data);
-            ChildRun c = RunPopfill({"--frames", "1", "--nosound", "--ads", "off", "--data-dir", data.string(),
-                                     "--dump-scene", (data / "dump.json").string()},
+            ChildRun c = RunPopfill({"--frames", "1", "--nosound", "--ads", "off", "--data-dir",
+                                     data.string(), "--dump-scene", (data / "dump.json").string()},
                                     data, "dump.json");
             if (!c.ok) error = c.error;
             if (r < 0) continue;
@@ -511,14 +539,16 @@ void BM_Startup(benchmark::State& state) {
                 rep << R"({"events": [{"t": 0.2, "type": "down", "x": 0.5, "y": 0.5},)"
                     << R"( {"t": 30.0, "type": "up", "x": 0.5, "y": 0.5}]})" << '\n';
             }
-            level = RunPopfill({"--frames", "900", "--nosound", "--ads", "off", "--level",
-                                std::to_string(gLevel + 1), "--replay", (data / "hold.json").string(),
-                                "--data-dir", data.string(), "--dump-scene", (data / "dump.json").string()},
-                               data, "dump.json");
+            level = RunPopfill(
+                {"--frames", "900", "--nosound", "--ads", "off", "--level",
+                 std::to_string(gLevel + 1), "--replay", (data / "hold.json").string(),
+                 "--data-dir", data.string(), "--dump-scene", (data / "dump.json").string()},
+                data, "dump.json");
             if (!level.ok) error = level.error;
             std::ifstream d(data / "dump.json");
             nlohmann::json dump = nlohmann::json::parse(d, nullptr, false);
-            inLevel = !dump.is_discarded() && DumpHasTag(dump.value("objects", nlohmann::json::array()), "cylinder");
+            inLevel = !dump.is_discarded() &&
+                      DumpHasTag(dump.value("objects", nlohmann::json::array()), "cylinder");
         }
         std::error_code ec;
         fs::remove_all(tmp, ec);
@@ -533,13 +563,18 @@ void BM_Startup(benchmark::State& state) {
         state.counters["exit_ms"] = e.median;
         state.counters["peak_rss_mb"] = rssMb;
         const char* driver = std::getenv("SDL_VIDEODRIVER");
-        std::printf("popfill process start to the end of its first frame (%s video driver), %d runs:\n",
-                    driver ? driver : "default", kRuns);
-        std::printf("  median %.1f ms, worst %.1f ms (target <= 300: %s); to exit after that frame: median %.1f ms\n",
-                    f.median, f.worst, Verdict(f.worst <= 300.0), e.median);
-        std::printf("  peak resident memory playing level %d (900 frames, %s): %.1f MB (target <= 150: %s)\n",
-                    gLevel + 1, inLevel ? "a hold under way at the end" : "NO cylinder in the final scene",
-                    rssMb, Verdict(rssMb <= 150.0));
+        std::printf(
+            "popfill process start to the end of its first frame (%s video driver), %d runs:\n",
+            driver ? driver : "default", kRuns);
+        std::printf(
+            "  median %.1f ms, worst %.1f ms (target <= 300: %s); to exit after that frame: median "
+            "%.1f ms\n",
+            f.median, f.worst, Verdict(f.worst <= 300.0), e.median);
+        std::printf(
+            "  peak resident memory playing level %d (900 frames, %s): %.1f MB (target <= 150: "
+            "%s)\n",
+            gLevel + 1, inLevel ? "a hold under way at the end" : "NO cylinder in the final scene",
+            rssMb, Verdict(rssMb <= 150.0));
         std::fflush(stdout);
         state.SetIterationTime(f.median / 1000.0);
     }
@@ -551,8 +586,10 @@ int main(int argc, char** argv) {
     if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("DISPLAY") == nullptr &&
         std::getenv("WAYLAND_DISPLAY") == nullptr)
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (const char* env = std::getenv("POPFILL_BINARY"); env != nullptr && *env != '\0') gPopfill = env;
-    if (const char* env = std::getenv("POPFILL_ASSETS"); env != nullptr && *env != '\0') gAssets = env;
+    if (const char* env = std::getenv("POPFILL_BINARY"); env != nullptr && *env != '\0')
+        gPopfill = env;
+    if (const char* env = std::getenv("POPFILL_ASSETS"); env != nullptr && *env != '\0')
+        gAssets = env;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -563,7 +600,9 @@ int main(int argc, char** argv) {
         } else if (a == "--frames" && i + 1 < argc) {
             gFrames = std::max(100, std::atoi(argv[++i]));
         } else if (a == "--help") {
-            std::printf("usage: bench_game [--popfill PATH] [--assets DIR] [--frames N] [benchmark flags]\n");
+            std::printf(
+                "usage: bench_game [--popfill PATH] [--assets DIR] [--frames N] [benchmark "
+                "flags]\n");
             return 0;
         } else {
             rest.push_back(argv[i]);
@@ -580,17 +619,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_game: %s\n", e.what());
         return 1;
     }
-    std::printf("largest picture: %s, %dx%d cells, level index %d; game log lines are hidden\n", name.c_str(),
-                side, side, gLevel);
+    std::printf("largest picture: %s, %dx%d cells, level index %d; game log lines are hidden\n",
+                name.c_str(), side, side, gLevel);
     engine::Logger::SetEchoToStderr(false);
 
     int rc = static_cast<int>(rest.size());
     benchmark::Initialize(&rc, rest.data());
     if (benchmark::ReportUnrecognizedArguments(rc, rest.data())) return 2;
-    for (auto* b : {benchmark::RegisterBenchmark("BM_HoldFrameNoEnemies", BM_HoldFrameNoEnemies),
-                    benchmark::RegisterBenchmark("BM_HoldFrameThreeEnemies", BM_HoldFrameThreeEnemies),
-                    benchmark::RegisterBenchmark("BM_Restart", BM_Restart),
-                    benchmark::RegisterBenchmark("BM_Startup", BM_Startup)})
+    for (auto* b :
+         {benchmark::RegisterBenchmark("BM_HoldFrameNoEnemies", BM_HoldFrameNoEnemies),
+          benchmark::RegisterBenchmark("BM_HoldFrameThreeEnemies", BM_HoldFrameThreeEnemies),
+          benchmark::RegisterBenchmark("BM_Restart", BM_Restart),
+          benchmark::RegisterBenchmark("BM_Startup", BM_Startup)})
         b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

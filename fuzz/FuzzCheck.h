@@ -17,8 +17,8 @@
 
 #include "engine/log/Log.h"
 
-#define FUZZ_CHECK(cond, ...)                                                              \
-    do {                                                                                   \
+#define FUZZ_CHECK(cond, ...)                                                                \
+    do {                                                                                     \
         if (!(cond)) ::fuzz::Fail(__FILE__, __LINE__, #cond, ::fuzz::Describe(__VA_ARGS__)); \
     } while (0)
 
@@ -31,8 +31,12 @@ namespace fuzz {
     std::abort();
 }
 
-inline std::string Describe() { return {}; }
-inline std::string Describe(const std::string& text) { return text; }
+inline std::string Describe() {
+    return {};
+}
+inline std::string Describe(const std::string& text) {
+    return text;
+}
 
 /// Keeps the engine's log off standard error: the parsers log every rejected input, which
 /// would drown the fuzzer's own output. POPFILL_FUZZ_LOG=1 in the environment keeps it on
@@ -40,7 +44,8 @@ inline std::string Describe(const std::string& text) { return text; }
 inline void QuietLog() {
     static const bool once = [] {
         const char* keep = std::getenv("POPFILL_FUZZ_LOG");
-        if (keep == nullptr || std::string_view(keep) != "1") engine::Logger::SetEchoToStderr(false);
+        if (keep == nullptr || std::string_view(keep) != "1")
+            engine::Logger::SetEchoToStderr(false);
         return true;
     }();
     (void)once;
@@ -72,7 +77,8 @@ inline const std::filesystem::path& ScratchDir() {
 /// a finding).
 inline void WriteFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) Fail(__FILE__, __LINE__, "WriteFile", "cannot write " + file.string());
 }

@@ -21,20 +21,20 @@ void CheckPattern(const engine::HapticPattern& pattern, const std::string& what)
     for (std::size_t i = 0; i < pattern.steps().size(); ++i) {
         const engine::HapticStep& s = pattern.steps()[i];
         const std::string at = what + " step " + std::to_string(i) + " (time " +
-                               std::to_string(s.time) + ", duration " +
-                               std::to_string(s.duration) + ")";
+                               std::to_string(s.time) + ", duration " + std::to_string(s.duration) +
+                               ")";
         FUZZ_CHECK(std::isfinite(s.time) && std::isfinite(s.duration), at);
         FUZZ_CHECK(s.duration > 0, at + ": empty step");
-        FUZZ_CHECK(s.time >= end - kSlack, at + ": overlaps the step before, which ends at " +
-                                               std::to_string(end));
+        FUZZ_CHECK(s.time >= end - kSlack,
+                   at + ": overlaps the step before, which ends at " + std::to_string(end));
         FUZZ_CHECK(s.low >= 0 && s.low <= 1 && s.high >= 0 && s.high <= 1,
                    at + ": levels " + std::to_string(s.low) + ", " + std::to_string(s.high));
         FUZZ_CHECK(s.low > 0 || s.high > 0, at + ": a silent step");
         end = s.time + s.duration;
     }
     FUZZ_CHECK(std::abs(pattern.length() - end) <= kSlack,
-               what + ": length " + std::to_string(pattern.length()) + " but the last step ends at " +
-                   std::to_string(end));
+               what + ": length " + std::to_string(pattern.length()) +
+                   " but the last step ends at " + std::to_string(end));
     FUZZ_CHECK(end <= 60.0 + kSlack, what + " lasts " + std::to_string(end) + " s");
 }
 
@@ -47,9 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const engine::HapticPresetsResult result = engine::ParseHapticPresets(text, name);
 
     if (!result.ok()) {
-        FUZZ_CHECK(fuzz::StartsWith(result.error, name + ": ") &&
-                       result.error.size() > name.size() + 2,
-                   "error: " + result.error);
+        FUZZ_CHECK(
+            fuzz::StartsWith(result.error, name + ": ") && result.error.size() > name.size() + 2,
+            "error: " + result.error);
         FUZZ_CHECK(result.presets.empty(), "refused, yet gave presets");
         return 0;
     }
@@ -63,7 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (p.waveform) CheckPattern(*p.waveform, what + " waveform");
         if (p.rumble) CheckPattern(*p.rumble, what + " rumble");
         const engine::HapticPattern& played = p.ForRumble();
-        const engine::HapticPattern& expected = p.rumble ? *p.rumble : p.segments ? *p.segments : *p.waveform;
+        const engine::HapticPattern& expected = p.rumble     ? *p.rumble
+                                                : p.segments ? *p.segments
+                                                             : *p.waveform;
         FUZZ_CHECK(&played == &expected, what + ": ForRumble picks the wrong form");
     }
     return 0;

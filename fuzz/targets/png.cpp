@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint64_t pixels = std::uint64_t(image->width) * std::uint64_t(image->height);
     FUZZ_CHECK(pixels <= engine::kMaxPngPixels);
     FUZZ_CHECK(image->pixels.size() == pixels * 4,
-               std::to_string(image->pixels.size()) + " bytes for " +
-                   std::to_string(image->width) + "x" + std::to_string(image->height));
+               std::to_string(image->pixels.size()) + " bytes for " + std::to_string(image->width) +
+                   "x" + std::to_string(image->height));
 
     if (pixels > kMaxRoundTripPixels) return 0;
     std::vector<std::uint8_t> encoded;

@@ -35,8 +35,8 @@ std::optional<std::vector<std::string>> StoredNames(const fs::path& file) {
     std::optional<std::vector<std::string>> names;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT name FROM prefs NOT INDEXED WHERE name IS NOT NULL", -1, &stmt,
-                               nullptr) == SQLITE_OK) {
+        if (sqlite3_prepare_v2(db, "SELECT name FROM prefs NOT INDEXED WHERE name IS NOT NULL", -1,
+                               &stmt, nullptr) == SQLITE_OK) {
             names.emplace();
             int rc;
             while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -97,9 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         engine::SqlitePrefsStore store(file, FixedClock);
         if (const auto& moved = store.MovedAsideTo()) {
             FUZZ_CHECK(fs::is_regular_file(*moved), "moved aside to a missing " + moved->string());
-            FUZZ_CHECK(fuzz::ReadFile(*moved) ==
-                           std::string(reinterpret_cast<const char*>(data), size),
-                       "the damaged file was not kept as it was");
+            FUZZ_CHECK(
+                fuzz::ReadFile(*moved) == std::string(reinterpret_cast<const char*>(data), size),
+                "the damaged file was not kept as it was");
         }
         persistent = store.IsPersistent();
         store.SetString(kProbeName, kProbeText);
@@ -115,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Entry e = Read(store, name);
             if (name == kProbeName || !e.type) continue;
             if (*e.type == engine::PrefType::Int) store.SetInt(name, e.i ^= 1);
-            if (*e.type == engine::PrefType::Float) store.SetFloat(name, e.f = e.f == 1 ? 2.0f : 1.0f);
+            if (*e.type == engine::PrefType::Float)
+                store.SetFloat(name, e.f = e.f == 1 ? 2.0f : 1.0f);
             if (*e.type == engine::PrefType::String) store.SetString(name, e.s += "!");
             before.push_back(e);
         }
@@ -128,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(again.IsPersistent(), "the file the store left behind cannot be used");
     FUZZ_CHECK(again.GetString(kProbeName) == kProbeText, "the entry written is lost");
     for (const Entry& e : before) {
-        FUZZ_CHECK(Same(e, Read(again, e.name)), "the entry written over '" + engine::detail::LogName(e.name) +
+        FUZZ_CHECK(Same(e, Read(again, e.name)), "the entry written over '" +
+                                                     engine::detail::LogName(e.name) +
                                                      "' reads back differently");
     }
     return 0;

@@ -53,9 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        "pointer at " + std::to_string(e.x) + ", " + std::to_string(e.y));
         }
         const std::string typeName = engine::ReplayEventTypeName(e.type);
-        FUZZ_CHECK(typeName == "down" || typeName == "move" || typeName == "up" ||
-                       typeName == "key",
-                   "event type " + typeName);
+        FUZZ_CHECK(
+            typeName == "down" || typeName == "move" || typeName == "up" || typeName == "key",
+            "event type " + typeName);
     }
     return 0;
 }

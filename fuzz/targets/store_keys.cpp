@@ -40,7 +40,8 @@ std::vector<std::string_view> SecretLikeRuns(std::string_view text) {
         }
         std::size_t j = i;
         bool letter = false;
-        while (j < text.size() && IsLetterOrDigit(text[j])) letter |= !(text[j] >= '0' && text[j] <= '9'), ++j;
+        while (j < text.size() && IsLetterOrDigit(text[j]))
+            letter |= !(text[j] >= '0' && text[j] <= '9'), ++j;
         if (j - i >= 7 && letter) runs.push_back(text.substr(i, j - i));
         i = j;
     }
@@ -68,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FUZZ_CHECK(result.error.empty(), "accepted, but the error says: " + result.error);
     const game::StoreKeySet& set = *result.values;
-    FUZZ_CHECK(set.privateKey.size() == 16, "private key of " + std::to_string(set.privateKey.size()));
+    FUZZ_CHECK(set.privateKey.size() == 16,
+               "private key of " + std::to_string(set.privateKey.size()));
     for (char c : set.privateKey) FUZZ_CHECK(IsLowerOrDigit(c), "private key character");
     FUZZ_CHECK(set.keys.size() == 5, std::to_string(set.keys.size()) + " keys");
     for (const std::string& key : set.keys) {

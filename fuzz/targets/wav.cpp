@@ -39,9 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The samples, as little-endian bytes, must sit somewhere after the 44-byte minimum
     // of headers in the input.
     const std::size_t bytes = samples.size() * 2;
-    FUZZ_CHECK(bytes + 12 + 8 + 24 <= size,
-               std::to_string(bytes) + " bytes of samples from a " + std::to_string(size) +
-                   "-byte file");
+    FUZZ_CHECK(bytes + 12 + 8 + 24 <= size, std::to_string(bytes) + " bytes of samples from a " +
+                                                std::to_string(size) + "-byte file");
     std::string le;
     le.reserve(bytes);
     for (std::int16_t s : samples) {

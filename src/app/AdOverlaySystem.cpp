@@ -8,7 +8,8 @@
 namespace app {
 
 void AdOverlaySystem::Render() {
-    Append(engine::CurrentUiDrawList(), engine::Input::screenWidth(), engine::Input::screenHeight());
+    Append(engine::CurrentUiDrawList(), engine::Input::screenWidth(),
+           engine::Input::screenHeight());
 }
 
 void AdOverlaySystem::Append(engine::UiDrawList& list, int width, int height) {
@@ -30,8 +31,9 @@ void AdOverlaySystem::AppendText(engine::UiDrawList& list, Label& label, const s
     if (label.text != text || label.pixelSize != pixelSize) {
         label.text = text;
         label.pixelSize = pixelSize;
-        label.image = engine::ui::FontLibrary::Render(engine::ui::FontLibrary::DefaultFontFile(), text,
-                                                      pixelSize, engine::ui::TextHAlign::center);
+        label.image =
+            engine::ui::FontLibrary::Render(engine::ui::FontLibrary::DefaultFontFile(), text,
+                                            pixelSize, engine::ui::TextHAlign::center);
     }
     if (!label.image || label.image->empty()) return;  // no usable font: logged by the library
     engine::UiQuad q;

@@ -37,7 +37,9 @@ namespace {
 
 std::atomic<bool> stopRequested{false};
 
-extern "C" void OnSignal(int) { stopRequested = true; }
+extern "C" void OnSignal(int) {
+    stopRequested = true;
+}
 
 std::filesystem::path ExecutableDir() {
     std::error_code ec;
@@ -180,8 +182,8 @@ struct Session {
             // One frame per refresh at most. A swap that waits for the display already keeps
             // that pace; the margin keeps this sleep from ever making it miss a refresh.
             const double period = (window->vsync() ? 0.95 : 1.0) / refreshRate;
-            const double sleep =
-                pacer.SleepAfterFrame(static_cast<double>(SDL_GetPerformanceCounter()) / frequency, period);
+            const double sleep = pacer.SleepAfterFrame(
+                static_cast<double>(SDL_GetPerformanceCounter()) / frequency, period);
             if (sleep >= 0.001) SDL_Delay(static_cast<Uint32>(sleep * 1000.0));
         }
     }
@@ -202,7 +204,8 @@ std::filesystem::path FindAssetsDir() {
 int Run(const std::vector<std::string>& args) {
     ParseResult parsed = ParseCommandLine(args);
     if (!parsed.ok()) {
-        std::cerr << "popfill: " << parsed.error << "\nTry 'popfill --help' for more information.\n";
+        std::cerr << "popfill: " << parsed.error
+                  << "\nTry 'popfill --help' for more information.\n";
         return 2;
     }
     const Options& options = parsed.options;

@@ -38,7 +38,8 @@ std::string HelpText() {
            "  --windowed          play in a window (default)\n"
            "  --screenshot FILE   at the last frame, write what is on screen to FILE (PNG)\n"
            "  --ads MODE          ads: local (default), off, or nofill (every ad fails)\n"
-           "  --level N           start at level N (1 is the first level) instead of the saved one\n";
+           "  --level N           start at level N (1 is the first level) instead of the saved "
+           "one\n";
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
@@ -135,8 +136,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         }
     }
     if (r.options.headless && r.options.screenshot)
-        return fail("--screenshot needs the window; leave out --headless "
-                    "(SDL_VIDEODRIVER=offscreen runs the window without a display)");
+        return fail(
+            "--screenshot needs the window; leave out --headless "
+            "(SDL_VIDEODRIVER=offscreen runs the window without a display)");
     return r;
 }
 

@@ -11,10 +11,10 @@ public:
     static constexpr float kMaxFrame = 0.1f;
 
     struct Step {
-        bool runFrame = false;   // run one engine frame now
-        float dt = 0;            // its length, seconds of game time
-        bool pausedNow = false;  // the game just went into the background pause
-        bool resumedNow = false; // the game just came back from it
+        bool runFrame = false;    // run one engine frame now
+        float dt = 0;             // its length, seconds of game time
+        bool pausedNow = false;   // the game just went into the background pause
+        bool resumedNow = false;  // the game just came back from it
     };
 
     /// Called once per loop turn with whether the window has focus (and is not minimised)

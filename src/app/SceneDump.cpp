@@ -7,7 +7,9 @@
 namespace app {
 namespace {
 
-nlohmann::ordered_json Vec(const engine::Vec3& v) { return {v.x, v.y, v.z}; }
+nlohmann::ordered_json Vec(const engine::Vec3& v) {
+    return {v.x, v.y, v.z};
+}
 
 nlohmann::ordered_json DumpObject(const engine::Transform& t) {
     const engine::GameObject& o = t.gameObject();

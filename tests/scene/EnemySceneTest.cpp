@@ -55,7 +55,8 @@ float FlatDistance(const engine::Vec3& a, const engine::Vec3& b) {
 }
 
 std::string At(const engine::Vec3& p) {
-    return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ")";
+    return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) +
+           ")";
 }
 
 bool HitMarkerShown(const engine::Transform& enemy) {
@@ -112,19 +113,22 @@ protected:
         std::vector<engine::Transform*> out;
         engine::Transform& grid = gm().levels->GetChild(0).GetChild(0);
         for (int i = 0; i < grid.childCount(); ++i)
-            if (grid.GetChild(i).gameObject().GetComponent<CubeMover>() != nullptr) out.push_back(&grid.GetChild(i));
+            if (grid.GetChild(i).gameObject().GetComponent<CubeMover>() != nullptr)
+                out.push_back(&grid.GetChild(i));
         return out;
     }
     /// The cube under world (x, z).
     engine::Transform* CubeAt(float x, float z) const {
         for (engine::Transform* c : Cubes())
-            if (std::abs(c->position().x - x) < 0.5f && std::abs(c->position().z - z) < 0.5f) return c;
+            if (std::abs(c->position().x - x) < 0.5f && std::abs(c->position().z - z) < 0.5f)
+                return c;
         return nullptr;
     }
     std::vector<engine::Transform*> ActiveEnemies() const {
         std::vector<engine::Transform*> out;
         for (int i = 0; i < gm().enemyParent->childCount(); ++i)
-            if (gm().enemyParent->GetChild(i).gameObject().activeSelf()) out.push_back(&gm().enemyParent->GetChild(i));
+            if (gm().enemyParent->GetChild(i).gameObject().activeSelf())
+                out.push_back(&gm().enemyParent->GetChild(i));
         return out;
     }
     /// The top of a resting cube as far from every live enemy as the picture allows: where a
@@ -136,7 +140,8 @@ protected:
         for (engine::Transform* c : Cubes()) {
             if (!c->gameObject().GetComponent<CubeMover>()->once) continue;
             float nearest = std::numeric_limits<float>::max();
-            for (engine::Transform* e : enemies) nearest = std::min(nearest, FlatDistance(c->position(), e->position()));
+            for (engine::Transform* e : enemies)
+                nearest = std::min(nearest, FlatDistance(c->position(), e->position()));
             if (nearest > bestDistance) {
                 bestDistance = nearest;
                 best = c->position();
@@ -153,8 +158,8 @@ protected:
     /// A bouncing enemy made from the scene's own template under the enemy parent, launched
     /// along `direction` (its length is the speed).
     engine::GameObject& PlaceBouncer(const engine::Vec3& at, const engine::Vec3& direction) {
-        engine::GameObject& e =
-            engine::Instantiate(*gm().enemy_normal, at, engine::Quat::Identity(), gm().enemyParent.get());
+        engine::GameObject& e = engine::Instantiate(
+            *gm().enemy_normal, at, engine::Quat::Identity(), gm().enemyParent.get());
         e.SetActive(true);
         e.GetComponent<EnemyMovement>()->Init(direction, direction.Length());
         return e;
@@ -163,7 +168,8 @@ protected:
     engine::GameObject& PlaceCaterpillar(const engine::Vec3& at) {
         engine::Transform* parent = gm().enemyParent.get();
         auto make = [&](const engine::Ref<engine::GameObject>& tmpl) -> engine::GameObject& {
-            engine::GameObject& part = engine::Instantiate(*tmpl, at, engine::Quat::Identity(), parent);
+            engine::GameObject& part =
+                engine::Instantiate(*tmpl, at, engine::Quat::Identity(), parent);
             part.SetActive(true);
             return part;
         };
@@ -184,7 +190,8 @@ protected:
         int killers = 0;
         for (const auto& e : enemiesBefore) {
             ASSERT_TRUE(e) << where;
-            EXPECT_FALSE(e->gameObject().activeSelf()) << where << ": " << e->gameObject().name << " switched off";
+            EXPECT_FALSE(e->gameObject().activeSelf())
+                << where << ": " << e->gameObject().name << " switched off";
             killers += HitMarkerShown(*e);
         }
         EXPECT_EQ(killers, 1) << where << ": the hit marker shows on the one enemy that touched";
@@ -194,9 +201,11 @@ protected:
         for (std::size_t i = 0; i < enemiesBefore.size(); ++i) {
             const engine::Vec3 e = enemiesBefore[i]->position();
             const engine::Vec3 b = effects[effectsBefore + i]->transform().position();
-            EXPECT_LT((e - b).Length(), 1e-4f) << where << ": burst at " << At(b) << ", enemy at " << At(e);
+            EXPECT_LT((e - b).Length(), 1e-4f)
+                << where << ": burst at " << At(b) << ", enemy at " << At(e);
         }
-        EXPECT_EQ(EncryptedPlayerPrefs::GetInt("level"), level) << where << ": a loss does not advance";
+        EXPECT_EQ(EncryptedPlayerPrefs::GetInt("level"), level)
+            << where << ": a loss does not advance";
         EXPECT_EQ(gm().currentLevel, level) << where;
         ASSERT_FALSE(analytics.records.empty()) << where;
         EXPECT_EQ(analytics.records.back().status, engine::ProgressionStatus::fail) << where;
@@ -251,7 +260,8 @@ TEST_F(EnemySceneTest, AnEnemyKnocksDownCubesOfAnEarlierHoldWithoutLosing) {
         if (c->gameObject().GetComponent<CubeMover>()->enemyCanHit) up.push_back(c);
     ASSERT_GE(up.size(), 3u);
     ASSERT_EQ(gm().levelCurrentCubeCounter, static_cast<float>(up.size()));
-    for (engine::Transform* c : up) EXPECT_FALSE(c->gameObject().GetComponent<CubeMover>()->isCurrent);
+    for (engine::Transform* c : up)
+        EXPECT_FALSE(c->gameObject().GetComponent<CubeMover>()->isCurrent);
 
     // A bouncer runs east along the corridor into the popped patch.
     engine::GameObject& enemy = PlaceBouncer({-4.5f, 0.8f, kCorridorZ}, {4, 0, 0});
@@ -260,7 +270,8 @@ TEST_F(EnemySceneTest, AnEnemyKnocksDownCubesOfAnEarlierHoldWithoutLosing) {
         Frames(1);
         ++frames;
     }
-    ASSERT_LT(gm().levelCurrentCubeCounter, static_cast<float>(up.size())) << "the bouncer never reached the patch";
+    ASSERT_LT(gm().levelCurrentCubeCounter, static_cast<float>(up.size()))
+        << "the bouncer never reached the patch";
     Frames(1);
 
     EXPECT_EQ(state(), GameState::game) << "an older cube is no loss";
@@ -271,7 +282,8 @@ TEST_F(EnemySceneTest, AnEnemyKnocksDownCubesOfAnEarlierHoldWithoutLosing) {
     for (engine::Transform* c : up) {
         const auto* mover = c->gameObject().GetComponent<CubeMover>();
         if (mover->enemyCanHit) {
-            EXPECT_NEAR(c->position().y, mover->firstPos.y + 0.5f, 1e-4f) << "still popped: " << At(c->position());
+            EXPECT_NEAR(c->position().y, mover->firstPos.y + 0.5f, 1e-4f)
+                << "still popped: " << At(c->position());
             continue;
         }
         ++knocked;
@@ -308,7 +320,8 @@ TEST_F(EnemySceneTest, ReleasesPastTheThresholdsRemoveTheEnemySlotsInOrder) {
         if (c.caterpillarSlot >= 0) {
             // The caterpillar takes the place of the last enemy (slots follow the sibling order).
             ASSERT_EQ(c.caterpillarSlot, slots - 1);
-            engine::Transform& last = gm().enemyParent->GetChild(gm().enemyParent->childCount() - 1);
+            engine::Transform& last =
+                gm().enemyParent->GetChild(gm().enemyParent->childCount() - 1);
             const engine::Vec3 at = last.position();
             engine::Destroy(last.gameObject());
             Frames(1);
@@ -321,13 +334,15 @@ TEST_F(EnemySceneTest, ReleasesPastTheThresholdsRemoveTheEnemySlotsInOrder) {
         const std::vector<engine::Ref<engine::Transform>> slot = gm().enemies;
         ASSERT_EQ(static_cast<int>(slot.size()), slots);
         if (c.caterpillarSlot >= 0) {
-            EXPECT_EQ(slot[static_cast<std::size_t>(c.caterpillarSlot)]->gameObject().name, "EnemyTırtıl(Clone)");
+            EXPECT_EQ(slot[static_cast<std::size_t>(c.caterpillarSlot)]->gameObject().name,
+                      "EnemyTırtıl(Clone)");
         }
         ASSERT_TRUE(gm().stars);
         ASSERT_TRUE(gm().stars->gameObject().activeInHierarchy());
         ASSERT_EQ(gm().stars->childCount(), slots);
         for (int j = 0; j < slots; ++j) {
-            const auto* waiting = gm().stars->GetChild(j).gameObject().GetComponent<engine::ui::Image>();
+            const auto* waiting =
+                gm().stars->GetChild(j).gameObject().GetComponent<engine::ui::Image>();
             ASSERT_NE(waiting, nullptr);
             EXPECT_LT(waiting->color.a, 0.8f) << "star " << j << " waits dim";
         }
@@ -337,7 +352,8 @@ TEST_F(EnemySceneTest, ReleasesPastTheThresholdsRemoveTheEnemySlotsInOrder) {
         for (int k = 0; k < slots; ++k) {
             const std::string where = "step " + std::to_string(k);
             // Fill to just past this slot's threshold, then a real release judges it.
-            gm().levelCurrentCubeCounter = std::ceil((c.thresholds[static_cast<std::size_t>(k)] + 0.02f) * total);
+            gm().levelCurrentCubeCounter =
+                std::ceil((c.thresholds[static_cast<std::size_t>(k)] + 0.02f) * total);
             Frames(1);
             gm().enemyKill->Stop();
             const std::size_t effectsBefore = DeathEffects().size();
@@ -347,30 +363,36 @@ TEST_F(EnemySceneTest, ReleasesPastTheThresholdsRemoveTheEnemySlotsInOrder) {
             for (int j = 0; j < slots; ++j) {
                 engine::Transform& e = *slot[static_cast<std::size_t>(j)];
                 EXPECT_EQ(e.gameObject().activeSelf(), j > k) << where << ": slot " << j;
-                engine::Animator* star = gm().stars->GetChild(j).gameObject().GetComponent<engine::Animator>();
+                engine::Animator* star =
+                    gm().stars->GetChild(j).gameObject().GetComponent<engine::Animator>();
                 ASSERT_NE(star, nullptr);
-                EXPECT_EQ(star->currentStateName(), j <= k ? "done" : "idle") << where << ": star " << j;
+                EXPECT_EQ(star->currentStateName(), j <= k ? "done" : "idle")
+                    << where << ": star " << j;
             }
             engine::Transform& removed = *slot[static_cast<std::size_t>(k)];
             if (removed.gameObject().name == "EnemyTırtıl(Clone)") {
                 const int at = removed.GetSiblingIndex();
                 for (int i : {at + 1, at + 2})
                     EXPECT_FALSE(gm().enemyParent->GetChild(i).gameObject().activeSelf())
-                        << where << ": " << gm().enemyParent->GetChild(i).gameObject().name << " goes with the head";
+                        << where << ": " << gm().enemyParent->GetChild(i).gameObject().name
+                        << " goes with the head";
             }
             const auto effects = DeathEffects();
             ASSERT_EQ(effects.size(), effectsBefore + 1) << where;
             EXPECT_LT((effects.back()->transform().position() - removed.position()).Length(), 1e-4f)
-                << where << ": burst at " << At(effects.back()->transform().position()) << ", enemy at "
-                << At(removed.position());
-            EXPECT_TRUE(gm().enemyKill->isPlaying()) << where << ": the enemy-kill sound was requested";
-            EXPECT_EQ(gm().taptofill->activeSelf(), k == slots - 1) << where << ": TAP TO FILL after the last one";
+                << where << ": burst at " << At(effects.back()->transform().position())
+                << ", enemy at " << At(removed.position());
+            EXPECT_TRUE(gm().enemyKill->isPlaying())
+                << where << ": the enemy-kill sound was requested";
+            EXPECT_EQ(gm().taptofill->activeSelf(), k == slots - 1)
+                << where << ": TAP TO FILL after the last one";
         }
         // The star that went last grows out of its rest size as its animation plays.
         Frames(10);
         EXPECT_GT(gm().stars->GetChild(slots - 1).localScale().x, 1.1f);
         // ... and lights up: a waiting star is a dim, see-through disc, a done one full gold.
-        const auto* lit = gm().stars->GetChild(slots - 1).gameObject().GetComponent<engine::ui::Image>();
+        const auto* lit =
+            gm().stars->GetChild(slots - 1).gameObject().GetComponent<engine::ui::Image>();
         ASSERT_NE(lit, nullptr);
         EXPECT_FLOAT_EQ(lit->color.a, 1.0f);
         EXPECT_FLOAT_EQ(lit->color.r, 1.0f);
@@ -411,7 +433,8 @@ TEST_F(EnemySceneTest, ARewardedContinueAfterARealDeathBringsEveryEnemyBack) {
     }
     Frames(15);
     for (std::size_t i = 0; i < enemies.size(); ++i)
-        EXPECT_GT(FlatDistance(enemies[i]->position(), from[i]), 0.5f) << "bouncer " << i << " moves again";
+        EXPECT_GT(FlatDistance(enemies[i]->position(), from[i]), 0.5f)
+            << "bouncer " << i << " moves again";
 
     // And the player plays on: a new press pops cubes again.
     const float before = gm().levelCurrentCubeCounter;

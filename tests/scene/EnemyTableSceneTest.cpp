@@ -120,7 +120,8 @@ std::vector<Cell> ParseRow(const char* row) {
         cell.kind = token[0];
         const char* args = token.c_str() + 1;
         int read = 0;
-        if (cell.kind == 'B') read = std::sscanf(args, "(%f,%f;%f)", &cell.a, &cell.b, &cell.c) == 3;
+        if (cell.kind == 'B')
+            read = std::sscanf(args, "(%f,%f;%f)", &cell.a, &cell.b, &cell.c) == 3;
         if (cell.kind == 'T') {
             cell.bare = token == "T";
             read = cell.bare || std::sscanf(args, "(%f,%f)", &cell.a, &cell.b) == 2;
@@ -140,7 +141,9 @@ engine::Transform* Root(engine::Scene& scene, const std::string& name) {
 }
 
 /// Where the test puts the markers of pictures the game does not ship yet.
-engine::Vec3 StandInMarker(int j) { return {-3.0f + 3.0f * static_cast<float>(j), 0.8f, 2.0f - static_cast<float>(j)}; }
+engine::Vec3 StandInMarker(int j) {
+    return {-3.0f + 3.0f * static_cast<float>(j), 0.8f, 2.0f - static_cast<float>(j)};
+}
 
 class EnemyTableSceneTest : public scenetest::MainSceneFixture {
 protected:
@@ -159,7 +162,9 @@ protected:
             engine::GameObject& group = s.CreateObject("Picture " + std::to_string(i), positions);
             const std::size_t n = i <= kLastTableLevel ? ParseRow(kRows[i]).size() : 2;
             for (std::size_t j = 0; j < n; ++j)
-                s.CreateObject("Marker", &group.transform()).transform().SetPosition(StandInMarker(static_cast<int>(j)));
+                s.CreateObject("Marker", &group.transform())
+                    .transform()
+                    .SetPosition(StandInMarker(static_cast<int>(j)));
         }
     }
     /// A freshly loaded scene after its first frame: level 0 started, so no enemy exists yet.
@@ -379,7 +384,8 @@ std::vector<std::string> CloneNames(const char* row) {
         if (c.kind == 'F') names.push_back("EnemyFire(Clone)");
         if (c.kind == 'W') names.push_back("EnemyFollowing(Clone)");
         if (c.kind == 'C')
-            for (const char* part : {"EnemyTırtıl(Clone)", "EnemyTırtıl (1)(Clone)", "EnemyTırtıl (2)(Clone)"})
+            for (const char* part :
+                 {"EnemyTırtıl(Clone)", "EnemyTırtıl (1)(Clone)", "EnemyTırtıl (2)(Clone)"})
                 names.push_back(part);
     }
     return names;
@@ -435,7 +441,8 @@ struct DumpRun {
 
 DumpRun RunAndDump(const std::filesystem::path& dir, int levelNumber) {
     const auto dump = dir / ("level" + std::to_string(levelNumber) + ".json");
-    const std::string cmd = std::string(POPFILL_BINARY) + " --headless --frames 1 --seed 3 --data-dir " +
+    const std::string cmd = std::string(POPFILL_BINARY) +
+                            " --headless --frames 1 --seed 3 --data-dir " +
                             (dir / "data").string() + " --level " + std::to_string(levelNumber) +
                             " --dump-scene " + dump.string() + " >/dev/null 2>&1";
     DumpRun run;
@@ -462,8 +469,8 @@ struct DumpCase {
 class EnemyTableDumpTest : public ::testing::TestWithParam<DumpCase> {
 protected:
     void SetUp() override {
-        const auto index = nlohmann::json::parse(
-            std::ifstream(std::filesystem::path(POPFILL_SOURCE_DIR) / "assets" / "pictures" / "index.json"));
+        const auto index = nlohmann::json::parse(std::ifstream(
+            std::filesystem::path(POPFILL_SOURCE_DIR) / "assets" / "pictures" / "index.json"));
         pictures = static_cast<int>(index.size());
     }
     testsupport::TempDir scratch{"table"};

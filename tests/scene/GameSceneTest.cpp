@@ -49,7 +49,11 @@ protected:
         Frames(2);
     }
     const engine::Material* picture() {
-        return engine.scene().Find("Level Image")->GetComponent<engine::MeshRenderer>()->sharedMaterial().get();
+        return engine.scene()
+            .Find("Level Image")
+            ->GetComponent<engine::MeshRenderer>()
+            ->sharedMaterial()
+            .get();
     }
     /// The middle of the UI element `name`, in screen pixels.
     engine::Vec2 CentreOf(const char* name) {
@@ -102,7 +106,8 @@ TEST_F(GameSceneTest, EveryCubeTakesTheColourOfItsPixelOnTheRealPictures) {
         const engine::Texture2D& tex = *pic->mainTexture;
         const int n = tex.width();
         int cells = 0, walls = 0;
-        std::vector<engine::Transform*> stack(engine.scene().roots().begin(), engine.scene().roots().end());
+        std::vector<engine::Transform*> stack(engine.scene().roots().begin(),
+                                              engine.scene().roots().end());
         while (!stack.empty()) {
             engine::Transform* t = stack.back();
             stack.pop_back();
@@ -116,7 +121,8 @@ TEST_F(GameSceneTest, EveryCubeTakesTheColourOfItsPixelOnTheRealPictures) {
             const auto* r = t->gameObject().GetComponent<engine::MeshRenderer>();
             if (index < 0) {
                 ++walls;
-                EXPECT_EQ(t->gameObject().tag, "outlineCube") << "level " << level << " " << col << "," << row;
+                EXPECT_EQ(t->gameObject().tag, "outlineCube")
+                    << "level " << level << " " << col << "," << row;
                 EXPECT_EQ(t->gameObject().GetComponent<CubeMover>(), nullptr);
             } else {
                 ++cells;
@@ -143,13 +149,16 @@ TEST_F(GameSceneTest, AHoldFillsThePictureWinsAndTheNextSceneShowsTheNextPicture
     ASSERT_GE(attribution.records.size(), 2u);
     EXPECT_EQ(attribution.records[0].name, "Start");
     EXPECT_EQ(attribution.records[1].name, "Done");
-    EXPECT_EQ(attribution.records[1].values[0], (std::pair<std::string, std::string>{"Level", "0"}));
+    EXPECT_EQ(attribution.records[1].values[0],
+              (std::pair<std::string, std::string>{"Level", "0"}));
     ASSERT_EQ(analytics.records.size(), 2u);
     EXPECT_EQ(analytics.records[1].status, engine::ProgressionStatus::complete);
     EXPECT_EQ(analytics.records[1].score, 0);
-    const std::string praise = engine.scene().Find("Praise")->GetComponent<engine::ui::Text>()->text;
-    EXPECT_THAT((std::vector<std::string>{"PERFECT!!", "EXCELLENT!!", "SUPERB!!", "MARVELOUS!!", "OUTSTANDING!!",
-                                          "EXCEPTIONAL!!", "MAGNIFICENT!!", "WOW!!", "GOOD!!"}),
+    const std::string praise =
+        engine.scene().Find("Praise")->GetComponent<engine::ui::Text>()->text;
+    EXPECT_THAT((std::vector<std::string>{"PERFECT!!", "EXCELLENT!!", "SUPERB!!", "MARVELOUS!!",
+                                          "OUTSTANDING!!", "EXCEPTIONAL!!", "MAGNIFICENT!!",
+                                          "WOW!!", "GOOD!!"}),
                 ::testing::Contains(praise))
         << "the done screen shows a praise word";
 
@@ -172,8 +181,10 @@ TEST_F(GameSceneTest, APressBeforeTheColoursAreReadStillLeavesAWinnablePicture) 
     EXPECT_EQ(state(), GameState::done) << "fill reached " << gm.screenFillRatio;
     int inGrid = 0;
     for (engine::Transform* root : engine.scene().roots())
-        if (root->gameObject().name == "Levels") inGrid = root->GetChild(0).GetChild(0).childCount();
-    EXPECT_EQ(gm.levelTotalCubeCounter, static_cast<float>(inGrid)) << "only the picture's own cells count";
+        if (root->gameObject().name == "Levels")
+            inGrid = root->GetChild(0).GetChild(0).childCount();
+    EXPECT_EQ(gm.levelTotalCubeCounter, static_cast<float>(inGrid))
+        << "only the picture's own cells count";
     for (const auto& cube : gm.cubes) {
         ASSERT_TRUE(cube);
         EXPECT_NE(cube->gameObject().tag, "outlineCube");
@@ -348,13 +359,22 @@ TEST_F(GameSceneTest, PressesOnTheUiNeverReachTheField) {
             Frames(2);
         }
         switch (c.screen) {
-            case Screen::settings: UserInterface::ins->Settings(); break;
+            case Screen::settings:
+                UserInterface::ins->Settings();
+                break;
             case Screen::panel:
-            case Screen::playingPanel: UserInterface::ins->toggleDebugPanelFunc(); break;
-            case Screen::done: Hold(0.5f, 0.5f, 900); break;
+            case Screen::playingPanel:
+                UserInterface::ins->toggleDebugPanelFunc();
+                break;
+            case Screen::done:
+                Hold(0.5f, 0.5f, 900);
+                break;
             case Screen::fail:
-            case Screen::noThanks: GameManager::instance->Died(); break;
-            default: break;
+            case Screen::noThanks:
+                GameManager::instance->Died();
+                break;
+            default:
+                break;
         }
         Frames(c.screen == Screen::noThanks ? 120 : 15);
         ASSERT_EQ(state(), c.during);

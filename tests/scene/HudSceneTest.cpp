@@ -25,7 +25,9 @@ namespace {
 
 class HudSceneTest : public scenetest::MainSceneFixture {
 protected:
-    static std::filesystem::path Assets() { return std::filesystem::path(POPFILL_SOURCE_DIR) / "assets"; }
+    static std::filesystem::path Assets() {
+        return std::filesystem::path(POPFILL_SOURCE_DIR) / "assets";
+    }
 
     /// Loads the scene with `level` stored (after the first start) and runs its first frame.
     GameManager& LoadStored(int level) {
@@ -74,10 +76,8 @@ TEST_F(HudSceneTest, PinsMarkTheFillRatiosThatRemoveTheLevelsEnemies) {
         std::vector<float> marks;
     };
     const std::vector<Case> cases = {
-        {levelOfSlots[0], {}},
-        {levelOfSlots[1], {0.6f}},
-        {levelOfSlots[2], {0.4f, 0.7f}},
-        {levelOfSlots[3], {0.25f, 0.55f, 0.8f}},
+        {levelOfSlots[0], {}},           {levelOfSlots[1], {0.6f}},
+        {levelOfSlots[2], {0.4f, 0.7f}}, {levelOfSlots[3], {0.25f, 0.55f, 0.8f}},
         {pictures, {0.4f, 0.7f}},
     };
     for (const Case& c : cases) {
@@ -108,7 +108,8 @@ TEST_F(HudSceneTest, ALevelChosenAtStartIsShownOnceAndTheGameGoesOnFromIt) {
     engine.RegisterScene(0, MainSceneBuilder({Assets(), 4}));
     engine.LoadSceneNow(0);
     Frames(2);
-    EXPECT_EQ(EncryptedPlayerPrefs::GetInt("game_count"), 1) << "the first start wrote its defaults";
+    EXPECT_EQ(EncryptedPlayerPrefs::GetInt("game_count"), 1)
+        << "the first start wrote its defaults";
     EXPECT_EQ(EncryptedPlayerPrefs::GetInt("level", -1), 4) << "and then the chosen level";
     const auto expectPlaying = [&](const char* after, int level) {
         ASSERT_NE(GameManager::instance, nullptr) << after;

@@ -51,17 +51,21 @@ TEST_F(PlaythroughTest, EachKindCanBeLostToAndContinuedFrom) {
         {2, "bouncing", {"EnemyBounce(Clone)"}},
         {9, "toggling", {"EnemyToggle(Clone)", "EnemyToggle(Clone)"}},
         {13, "firing", {"EnemyFire(Clone)"}},
-        {19, "caterpillar", {"EnemyTırtıl(Clone)", "EnemyTırtıl (1)(Clone)", "EnemyTırtıl (2)(Clone)"}},
+        {19,
+         "caterpillar",
+         {"EnemyTırtıl(Clone)", "EnemyTırtıl (1)(Clone)", "EnemyTırtıl (2)(Clone)"}},
         {22, "following", {"EnemyFollowing(Clone)"}},
     };
     for (const Case& c : cases) {
-        const std::string where = std::string(c.kind) + " (level " + std::to_string(c.levelNumber) + ")";
+        const std::string where =
+            std::string(c.kind) + " (level " + std::to_string(c.levelNumber) + ")";
         const fs::path data = dir / c.kind;
         const fs::path dump = dir / (std::string(c.kind) + ".json");
-        const std::string cmd = std::string(POPFILL_BINARY) + " --headless --frames 1500 --seed 5 --ads local" +
-                                " --data-dir " + data.string() + " --level " + std::to_string(c.levelNumber) +
-                                " --replay " + (dir / "replay.json").string() + " --dump-scene " + dump.string() +
-                                " >/dev/null 2>&1";
+        const std::string cmd = std::string(POPFILL_BINARY) +
+                                " --headless --frames 1500 --seed 5 --ads local" + " --data-dir " +
+                                data.string() + " --level " + std::to_string(c.levelNumber) +
+                                " --replay " + (dir / "replay.json").string() + " --dump-scene " +
+                                dump.string() + " >/dev/null 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << where;
 
         std::vector<std::string> story;
@@ -80,8 +84,10 @@ TEST_F(PlaythroughTest, EachKindCanBeLostToAndContinuedFrom) {
             if (root["name"] != "Enemies") continue;
             for (const auto& e : root["children"]) {
                 field.push_back(e["name"].get<std::string>());
-                EXPECT_TRUE(e["active"].get<bool>()) << where << ": " << e["name"] << " is back after the continue";
-                EXPECT_FALSE(e["children"][1]["active"].get<bool>()) << where << ": hit marker hidden again";
+                EXPECT_TRUE(e["active"].get<bool>())
+                    << where << ": " << e["name"] << " is back after the continue";
+                EXPECT_FALSE(e["children"][1]["active"].get<bool>())
+                    << where << ": hit marker hidden again";
             }
         }
         EXPECT_EQ(field, c.enemies) << where;
@@ -97,18 +103,21 @@ TEST_F(PlaythroughTest, TheCommandLineLevelIsOnlyWhereTheGameStarts) {
         std::vector<int> starts;  // the level (counted from 0) of every start reported
     };
     const Case cases[] = {
-        {"N in the menu", 5,
+        {"N in the menu",
+         5,
          R"({"events": [{"t": 0.3, "type": "key", "key": "N"},
             {"t": 1.0, "type": "down", "x": 0.5, "y": 0.5}, {"t": 1.1, "type": "up", "x": 0.5, "y": 0.5}]})",
          {5}},
-        {"a win, then NEXT", 1,
+        {"a win, then NEXT",
+         1,
          R"({"events": [{"t": 0.3, "type": "down", "x": 0.5, "y": 0.5}, {"t": 0.4, "type": "up", "x": 0.5, "y": 0.5},
             {"t": 0.6, "type": "down", "x": 0.5, "y": 0.5}, {"t": 9.0, "type": "up", "x": 0.5, "y": 0.5},
             {"t": 10.0, "type": "down", "x": 0.5, "y": 0.2}, {"t": 10.1, "type": "up", "x": 0.5, "y": 0.2},
             {"t": 11.0, "type": "down", "x": 0.5, "y": 0.5}, {"t": 11.1, "type": "up", "x": 0.5, "y": 0.5}]})",
          {0, 1}},
         // R after the loss resumes the level and then reloads it.
-        {"a loss, then R", 5,
+        {"a loss, then R",
+         5,
          R"({"events": [{"t": 0.5, "type": "down", "x": 0.5, "y": 0.5}, {"t": 0.6, "type": "up", "x": 0.5, "y": 0.5},
             {"t": 1.0, "type": "down", "x": 0.5, "y": 0.5}, {"t": 14.0, "type": "up", "x": 0.5, "y": 0.5},
             {"t": 15.0, "type": "key", "key": "R"},
@@ -118,13 +127,15 @@ TEST_F(PlaythroughTest, TheCommandLineLevelIsOnlyWhereTheGameStarts) {
     for (const Case& c : cases) {
         const fs::path data = dir / c.what;
         std::ofstream(dir / "level.json") << c.replay;
-        const std::string cmd = std::string(POPFILL_BINARY) + " --headless --frames 900 --seed 5 --ads off" +
-                                " --data-dir '" + data.string() + "' --level " + std::to_string(c.levelNumber) +
+        const std::string cmd = std::string(POPFILL_BINARY) +
+                                " --headless --frames 900 --seed 5 --ads off" + " --data-dir '" +
+                                data.string() + "' --level " + std::to_string(c.levelNumber) +
                                 " --replay " + (dir / "level.json").string() + " >/dev/null 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << c.what;
         std::vector<int> starts;
         for (const auto& e : JsonLines(data / "analytics.jsonl"))
-            if (e["kind"] == "progression" && e["status"] == "start") starts.push_back(e["score"].get<int>());
+            if (e["kind"] == "progression" && e["status"] == "start")
+                starts.push_back(e["score"].get<int>());
         EXPECT_EQ(starts, c.starts) << c.what << " after --level " << c.levelNumber;
     }
 }

@@ -19,8 +19,8 @@ public:
         static std::atomic<int> counter{0};
         std::random_device rd;
         path_ = std::filesystem::temp_directory_path() /
-                ("popfill-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(rd()) + "-" +
-                 std::to_string(counter++));
+                ("popfill-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(rd()) +
+                 "-" + std::to_string(counter++));
         std::filesystem::create_directories(path_);
     }
     ~TempDir() {

@@ -26,7 +26,8 @@ int RunBinary(const std::string& args, std::string& output) {
 }
 
 TEST(AppWindowTest, WindowRunDrawsTheSceneAndSavesTheLastFrame) {
-    auto dir = std::filesystem::temp_directory_path() / ("popfill-window-" + std::to_string(::getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("popfill-window-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     auto shot = dir / "shot.png";

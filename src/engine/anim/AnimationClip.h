@@ -44,9 +44,9 @@ struct AnimationCurve {
     std::string path;
     AnimatedProperty property = AnimatedProperty::localScale;
     Interpolation interpolation = Interpolation::linear;
-    std::vector<float> times;                    // ascending
-    std::vector<std::array<float, 4>> values;    // one per time
-    ColorSetter colorSetter;                     // colour curves only; empty: the Graphic
+    std::vector<float> times;                  // ascending
+    std::vector<std::array<float, 4>> values;  // one per time
+    ColorSetter colorSetter;                   // colour curves only; empty: the Graphic
 
     /// The value at `t` seconds: the first key's before it, the last key's after it.
     std::array<float, 4> Evaluate(float t) const;
@@ -61,8 +61,9 @@ struct AnimationClipEvent {
 /// A short animation as data: curves on the animator's object or its children, and events.
 /// Built in code by the scene builder, then shared read-only between animators (and their
 /// copies) through AnimationClipPtr. The length grows to the last key or event time unless
-/// set longer. Adding keys with a negative or non-finite time or value, no keys, or an event without a
-/// name throws std::invalid_argument (a scene-building error). Not thread-safe while built.
+/// set longer. Adding keys with a negative or non-finite time or value, no keys, or an event
+/// without a name throws std::invalid_argument (a scene-building error). Not thread-safe while
+/// built.
 class AnimationClip {
 public:
     explicit AnimationClip(std::string name = "", float length = 0);
@@ -93,7 +94,8 @@ public:
     const std::vector<AnimationClipEvent>& events() const { return events_; }
 
 private:
-    AnimationCurve& AddCurve(std::string path, AnimatedProperty property, Interpolation interpolation,
+    AnimationCurve& AddCurve(std::string path, AnimatedProperty property,
+                             Interpolation interpolation,
                              std::vector<std::pair<float, std::array<float, 4>>> keys);
     void CheckTime(float t, const char* what) const;
 

@@ -41,12 +41,14 @@ void Animator::ResetTrigger(std::string_view name) {
     if (it != triggers_.end()) triggers_.erase(it);
 }
 
-bool Animator::IsTriggerSet(std::string_view name) const { return triggers_.find(name) != triggers_.end(); }
+bool Animator::IsTriggerSet(std::string_view name) const {
+    return triggers_.find(name) != triggers_.end();
+}
 
 void Animator::SetBool(std::string_view name, bool value) {
     if (controller_ && !controller_->UsesBool(name))
-        LogOnce("bool:" + std::string(name), "anim: animator on '" + this->name() + "' has no bool '" +
-                                                 std::string(name) + "'");
+        LogOnce("bool:" + std::string(name),
+                "anim: animator on '" + this->name() + "' has no bool '" + std::string(name) + "'");
     auto it = bools_.find(name);
     if (it != bools_.end())
         it->second = value;
@@ -62,15 +64,16 @@ bool Animator::GetBool(std::string_view name) const {
 void Animator::Play(std::string_view name) {
     int i = controller_ ? controller_->FindState(name) : -1;
     if (i < 0) {
-        LogOnce("state:" + std::string(name), "anim: animator on '" + this->name() + "' has no state '" +
-                                                  std::string(name) + "'");
+        LogOnce("state:" + std::string(name), "anim: animator on '" + this->name() +
+                                                  "' has no state '" + std::string(name) + "'");
         return;
     }
     Enter(i);
 }
 
 std::string Animator::currentStateName() const {
-    if (!controller_ || state_ < 0 || state_ >= static_cast<int>(controller_->states().size())) return {};
+    if (!controller_ || state_ < 0 || state_ >= static_cast<int>(controller_->states().size()))
+        return {};
     return controller_->states()[static_cast<std::size_t>(state_)].name;
 }
 
@@ -84,9 +87,12 @@ void Animator::Enter(int state) {
 
 bool Animator::Holds(const AnimatorCondition& c) const {
     switch (c.kind) {
-        case AnimatorCondition::Kind::trigger: return IsTriggerSet(c.parameter);
-        case AnimatorCondition::Kind::boolEquals: return GetBool(c.parameter) == c.value;
-        case AnimatorCondition::Kind::finished: return finished_;
+        case AnimatorCondition::Kind::trigger:
+            return IsTriggerSet(c.parameter);
+        case AnimatorCondition::Kind::boolEquals:
+            return GetBool(c.parameter) == c.value;
+        case AnimatorCondition::Kind::finished:
+            return finished_;
     }
     return false;
 }
@@ -98,9 +104,9 @@ bool Animator::TryTransitions() {
             if (pass == 0 ? t.from != -1 : t.from != state_) continue;
             if (pass == 0 && t.to == state_) {
                 // From any state back into itself: only a trigger may restart the clip.
-                bool byTrigger = std::any_of(t.conditions.begin(), t.conditions.end(), [](const auto& c) {
-                    return c.kind == AnimatorCondition::Kind::trigger;
-                });
+                bool byTrigger = std::any_of(
+                    t.conditions.begin(), t.conditions.end(),
+                    [](const auto& c) { return c.kind == AnimatorCondition::Kind::trigger; });
                 if (!byTrigger) continue;
             }
             if (!std::all_of(t.conditions.begin(), t.conditions.end(),
@@ -133,8 +139,8 @@ void Animator::Apply(const AnimationClip& clip, float t) {
     for (const AnimationCurve& c : clip.curves()) {
         GameObject* target = Resolve(c.path);
         if (target == nullptr) {
-            LogOnce("path:" + c.path, "anim: clip '" + clip.name() + "' on '" + name() + "' animates '" +
-                                          c.path + "', which is not there");
+            LogOnce("path:" + c.path, "anim: clip '" + clip.name() + "' on '" + name() +
+                                          "' animates '" + c.path + "', which is not there");
             continue;
         }
         const auto v = c.Evaluate(t);
@@ -152,8 +158,9 @@ void Animator::Apply(const AnimationClip& clip, float t) {
                 if (auto* rt = target->GetComponent<ui::RectTransform>()) {
                     rt->anchoredPosition = {v[0], v[1]};
                 } else {
-                    LogOnce("rect:" + c.path, "anim: clip '" + clip.name() + "' moves the rectangle of '" +
-                                                  target->name + "', which has no RectTransform");
+                    LogOnce("rect:" + c.path, "anim: clip '" + clip.name() +
+                                                  "' moves the rectangle of '" + target->name +
+                                                  "', which has no RectTransform");
                 }
                 break;
             case AnimatedProperty::color: {
@@ -163,8 +170,9 @@ void Animator::Apply(const AnimationClip& clip, float t) {
                 } else if (auto* g = target->GetComponent<ui::Graphic>()) {
                     g->color = col;
                 } else {
-                    LogOnce("color:" + c.path, "anim: clip '" + clip.name() + "' colours '" + target->name +
-                                                   "', which has no UI graphic and the curve no setter");
+                    LogOnce("color:" + c.path,
+                            "anim: clip '" + clip.name() + "' colours '" + target->name +
+                                "', which has no UI graphic and the curve no setter");
                 }
                 break;
             }
@@ -185,8 +193,8 @@ void Animator::Dispatch(const AnimationClip& clip, const std::string& event) {
         handled = handled || h;
     }
     if (!handled)
-        LogOnce("event:" + event, "anim: event '" + event + "' of clip '" + clip.name() + "' on '" + name() +
-                                      "': no component there has that operation");
+        LogOnce("event:" + event, "anim: event '" + event + "' of clip '" + clip.name() + "' on '" +
+                                      name() + "': no component there has that operation");
 }
 
 bool Animator::FireEvents(const AnimationClip& clip, float from, float to, bool inclusiveStart) {
@@ -203,7 +211,8 @@ bool Animator::FireEvents(const AnimationClip& clip, float from, float to, bool 
 void Animator::Advance(float dt) {
     AnimatorControllerPtr controller = controller_;  // kept alive while events run
     if (!controller || controller->states().empty()) return;
-    if (state_ < 0 || state_ >= static_cast<int>(controller->states().size())) Enter(controller->defaultState());
+    if (state_ < 0 || state_ >= static_cast<int>(controller->states().size()))
+        Enter(controller->defaultState());
     TryTransitions();
 
     const AnimatorState& st = controller->states()[static_cast<std::size_t>(state_)];
@@ -245,6 +254,8 @@ void Animator::Advance(float dt) {
     FireEvents(*clip, 0, to, true);
 }
 
-void Animator::Update() { Advance(Time::deltaTime()); }
+void Animator::Update() {
+    Advance(Time::deltaTime());
+}
 
 }  // namespace engine

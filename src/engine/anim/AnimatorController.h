@@ -12,15 +12,17 @@ namespace engine {
 /// One condition of a transition.
 struct AnimatorCondition {
     enum class Kind {
-        trigger,    // the trigger `parameter` is set (it is consumed when the transition fires)
-        boolEquals, // the bool `parameter` equals `value`
-        finished,   // the current state's clip has played to its end (never for a loop)
+        trigger,     // the trigger `parameter` is set (it is consumed when the transition fires)
+        boolEquals,  // the bool `parameter` equals `value`
+        finished,    // the current state's clip has played to its end (never for a loop)
     };
     Kind kind = Kind::trigger;
     std::string parameter;
     bool value = true;
 
-    static AnimatorCondition Trigger(std::string name) { return {Kind::trigger, std::move(name), true}; }
+    static AnimatorCondition Trigger(std::string name) {
+        return {Kind::trigger, std::move(name), true};
+    }
     static AnimatorCondition Bool(std::string name, bool value) {
         return {Kind::boolEquals, std::move(name), value};
     }
@@ -53,7 +55,8 @@ struct AnimatorTransition {
 class AnimatorController {
 public:
     /// Adds a state; returns its index. Names must be unique and non-empty.
-    int AddState(std::string name, AnimationClipPtr clip = nullptr, bool loop = false, float speed = 1);
+    int AddState(std::string name, AnimationClipPtr clip = nullptr, bool loop = false,
+                 float speed = 1);
     void SetDefaultState(std::string_view name);
 
     void AddTransition(std::string_view from, std::string_view to,

@@ -22,8 +22,10 @@ bool ControllerPointer::Advance(float dt, int width, int height) {
     if (v == Vec2{} || !(dt > 0)) return false;
     float step = speed * static_cast<float>(std::max(height, 0)) * dt;
     Vec2 before = position_;
-    position_.x = std::clamp(position_.x + v.x * step, 0.0f, static_cast<float>(std::max(width, 0)));
-    position_.y = std::clamp(position_.y + v.y * step, 0.0f, static_cast<float>(std::max(height, 0)));
+    position_.x =
+        std::clamp(position_.x + v.x * step, 0.0f, static_cast<float>(std::max(width, 0)));
+    position_.y =
+        std::clamp(position_.y + v.y * step, 0.0f, static_cast<float>(std::max(height, 0)));
     return !(position_ == before);
 }
 

@@ -15,19 +15,25 @@ struct Named {
     Key key;
 };
 constexpr Named kNamed[] = {
-    {"Escape", Key::escape}, {"Enter", Key::enter}, {"Return", Key::enter},
-    {"Backspace", Key::backspace}, {"Space", Key::space}, {"Tab", Key::tab},
-    {"F1", Key::f1}, {"F2", Key::f2}, {"F3", Key::f3}, {"F4", Key::f4}, {"F5", Key::f5},
-    {"F6", Key::f6}, {"F7", Key::f7}, {"F8", Key::f8}, {"F9", Key::f9}, {"F10", Key::f10},
-    {"F11", Key::f11}, {"F12", Key::f12}, {"Left", Key::leftArrow}, {"Right", Key::rightArrow},
-    {"Up", Key::upArrow}, {"Down", Key::downArrow},
+    {"Escape", Key::escape},  {"Enter", Key::enter},
+    {"Return", Key::enter},   {"Backspace", Key::backspace},
+    {"Space", Key::space},    {"Tab", Key::tab},
+    {"F1", Key::f1},          {"F2", Key::f2},
+    {"F3", Key::f3},          {"F4", Key::f4},
+    {"F5", Key::f5},          {"F6", Key::f6},
+    {"F7", Key::f7},          {"F8", Key::f8},
+    {"F9", Key::f9},          {"F10", Key::f10},
+    {"F11", Key::f11},        {"F12", Key::f12},
+    {"Left", Key::leftArrow}, {"Right", Key::rightArrow},
+    {"Up", Key::upArrow},     {"Down", Key::downArrow},
 };
 
 bool SameNoCase(const std::string& a, const char* b) {
     std::size_t n = std::char_traits<char>::length(b);
     if (a.size() != n) return false;
     for (std::size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
@@ -48,7 +54,8 @@ Key KeyFromName(const std::string& name) {
 
 std::string KeyName(Key key) {
     auto v = static_cast<std::uint16_t>(key);
-    if ((v >= 'A' && v <= 'Z') || (v >= '0' && v <= '9')) return std::string(1, static_cast<char>(v));
+    if ((v >= 'A' && v <= 'Z') || (v >= '0' && v <= '9'))
+        return std::string(1, static_cast<char>(v));
     for (const auto& n : kNamed)
         if (n.key == key) return n.name;
     return "None";

@@ -11,10 +11,63 @@ namespace engine {
 /// Keys the game reads. Letters by their upper-case character (Key::N is 'N').
 enum class Key : std::uint16_t {
     none = 0,
-    A = 'A', B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    num0 = '0', num1, num2, num3, num4, num5, num6, num7, num8, num9,
-    escape = 256, enter, backspace, space, tab, f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
-    leftArrow, rightArrow, upArrow, downArrow,
+    A = 'A',
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    num0 = '0',
+    num1,
+    num2,
+    num3,
+    num4,
+    num5,
+    num6,
+    num7,
+    num8,
+    num9,
+    escape = 256,
+    enter,
+    backspace,
+    space,
+    tab,
+    f1,
+    f2,
+    f3,
+    f4,
+    f5,
+    f6,
+    f7,
+    f8,
+    f9,
+    f10,
+    f11,
+    f12,
+    leftArrow,
+    rightArrow,
+    upArrow,
+    downArrow,
 };
 
 /// Parses "N", "n", "Escape", "F2", "Space"... Returns Key::none when unknown.
@@ -23,12 +76,12 @@ std::string KeyName(Key key);
 
 /// What the input looks like in one frame. Filled by a backend at the start of the frame.
 struct InputFrame {
-    Vec2 pointer;             // primary pointer, pixels, origin bottom-left, y up
-    bool pointerHeld = false; // down now
-    bool pressed = false;     // went down this frame
-    bool released = false;    // went up this frame
-    std::vector<Key> keysDown;   // went down this frame
-    std::string typedText;       // UTF-8 text typed this frame (for text fields)
+    Vec2 pointer;               // primary pointer, pixels, origin bottom-left, y up
+    bool pointerHeld = false;   // down now
+    bool pressed = false;       // went down this frame
+    bool released = false;      // went up this frame
+    std::vector<Key> keysDown;  // went down this frame
+    std::string typedText;      // UTF-8 text typed this frame (for text fields)
     int screenWidth = 0;
     int screenHeight = 0;
 };

@@ -62,7 +62,8 @@ void PointerQueue::Settle() {
     queue_.clear();
 }
 
-InputFrame TakeFrame(PointerQueue& pointer, std::vector<Key>& keys, std::string& text, int width, int height) {
+InputFrame TakeFrame(PointerQueue& pointer, std::vector<Key>& keys, std::string& text, int width,
+                     int height) {
     InputFrame frame;
     pointer.Advance(frame);
     frame.keysDown = std::move(keys);

@@ -58,6 +58,7 @@ private:
 /// The input frame that starts now, as every backend hands it over: the pointer's next step,
 /// the keys and text gathered since the last frame (`keys` and `text` are left empty) and the
 /// screen size in pixels.
-InputFrame TakeFrame(PointerQueue& pointer, std::vector<Key>& keys, std::string& text, int width, int height);
+InputFrame TakeFrame(PointerQueue& pointer, std::vector<Key>& keys, std::string& text, int width,
+                     int height);
 
 }  // namespace engine

@@ -25,7 +25,8 @@ public:
     }
     /// The line holding the character at `offset`.
     int LineOf(std::size_t offset) const {
-        auto before = std::lower_bound(newlines_.begin(), newlines_.end(), offset) - newlines_.begin();
+        auto before =
+            std::lower_bound(newlines_.begin(), newlines_.end(), offset) - newlines_.begin();
         return static_cast<int>(before) + 1;
     }
 
@@ -115,7 +116,8 @@ public:
         }
         return true;
     }
-    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) {
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception& ex) {
         failed = true;
         failedAt = position;
         failure = ex.what();
@@ -189,10 +191,14 @@ std::string ParseErrorText(std::string what) {
 
 const char* ReplayEventTypeName(ReplayEvent::Type type) {
     switch (type) {
-    case ReplayEvent::Type::down: return "down";
-    case ReplayEvent::Type::move: return "move";
-    case ReplayEvent::Type::up: return "up";
-    case ReplayEvent::Type::key: return "key";
+        case ReplayEvent::Type::down:
+            return "down";
+        case ReplayEvent::Type::move:
+            return "move";
+        case ReplayEvent::Type::up:
+            return "up";
+        case ReplayEvent::Type::key:
+            return "key";
     }
     return "?";
 }
@@ -224,10 +230,12 @@ std::optional<Replay> ParseReplay(const std::string& text, const std::string& fi
             if (offset >= text.size()) {
                 // Ran out of text: point at the last line that has something on it.
                 offset = text.size();
-                while (offset > 0 && std::isspace(static_cast<unsigned char>(text[offset - 1]))) --offset;
+                while (offset > 0 && std::isspace(static_cast<unsigned char>(text[offset - 1])))
+                    --offset;
                 if (offset > 0) --offset;
             }
-            return fail(lines.LineOf(offset), "not valid JSON: " + ParseErrorText(recorder.failure));
+            return fail(lines.LineOf(offset),
+                        "not valid JSON: " + ParseErrorText(recorder.failure));
         }
     }
 
@@ -244,7 +252,8 @@ std::optional<Replay> ParseReplay(const std::string& text, const std::string& fi
     auto eventsIt = doc.find("events");
     if (eventsIt == doc.end())
         return fail(where.root, "field \"events\" is missing: a replay is {\"events\": [...]}");
-    if (!eventsIt->is_array()) return fail(where.eventsKey, "field \"events\" must be an array of events");
+    if (!eventsIt->is_array())
+        return fail(where.eventsKey, "field \"events\" must be an array of events");
 
     Replay replay;
     replay.fileName = fileName;
@@ -265,8 +274,9 @@ std::optional<Replay> ParseReplay(const std::string& text, const std::string& fi
         };
 
         if (!e.is_object())
-            return fail(eventLine, prefix + "must be an object such as {\"t\": 0.5, \"type\": \"down\", "
-                                             "\"x\": 0.5, \"y\": 0.4}");
+            return fail(eventLine, prefix +
+                                       "must be an object such as {\"t\": 0.5, \"type\": \"down\", "
+                                       "\"x\": 0.5, \"y\": 0.4}");
         ReplayEvent ev;
         ev.line = eventLine;
 
@@ -291,15 +301,19 @@ std::optional<Replay> ParseReplay(const std::string& text, const std::string& fi
         else if (typeName == "key")
             ev.type = ReplayEvent::Type::key;
         else
-            return bad("type", "must be \"down\", \"move\", \"up\" or \"key\"" +
-                                   (type->is_string() ? " (not " + Quote(typeName) + ")" : std::string()));
+            return bad("type",
+                       "must be \"down\", \"move\", \"up\" or \"key\"" +
+                           (type->is_string() ? " (not " + Quote(typeName) + ")" : std::string()));
 
         if (ev.type == ReplayEvent::Type::key) {
             auto key = e.find("key");
-            if (key == e.end()) return bad("key", "is missing (a key name such as \"N\" or \"Escape\")");
-            if (!key->is_string()) return bad("key", "must be a key name such as \"N\" or \"Escape\"");
+            if (key == e.end())
+                return bad("key", "is missing (a key name such as \"N\" or \"Escape\")");
+            if (!key->is_string())
+                return bad("key", "must be a key name such as \"N\" or \"Escape\"");
             ev.key = KeyFromName(key->get<std::string>());
-            if (ev.key == Key::none) return bad("key", "names no known key: " + Quote(key->get<std::string>()));
+            if (ev.key == Key::none)
+                return bad("key", "names no known key: " + Quote(key->get<std::string>()));
         } else {
             for (const char* axis : {"x", "y"}) {
                 auto v = e.find(axis);

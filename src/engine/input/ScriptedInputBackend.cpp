@@ -27,9 +27,15 @@ Vec2 ScriptedInputBackend::ToPixels(float x, float y) const {
     return {x * static_cast<float>(width_), y * static_cast<float>(height_)};
 }
 
-void ScriptedInputBackend::Down(float x, float y) { pointer_.Down(ToPixels(x, y)); }
-void ScriptedInputBackend::Move(float x, float y) { pointer_.Move(ToPixels(x, y)); }
-void ScriptedInputBackend::Up(float x, float y) { pointer_.Up(ToPixels(x, y)); }
+void ScriptedInputBackend::Down(float x, float y) {
+    pointer_.Down(ToPixels(x, y));
+}
+void ScriptedInputBackend::Move(float x, float y) {
+    pointer_.Move(ToPixels(x, y));
+}
+void ScriptedInputBackend::Up(float x, float y) {
+    pointer_.Up(ToPixels(x, y));
+}
 
 void ScriptedInputBackend::KeyPress(Key key) {
     if (key != Key::none && std::find(keys_.begin(), keys_.end(), key) == keys_.end())
@@ -39,14 +45,23 @@ void ScriptedInputBackend::KeyPress(Key key) {
 void ScriptedInputBackend::Fire(const ReplayEvent& e) {
     bool changed = true;
     switch (e.type) {
-    case ReplayEvent::Type::down: changed = pointer_.Down(ToPixels(e.x, e.y)); break;
-    case ReplayEvent::Type::move: pointer_.Move(ToPixels(e.x, e.y)); break;
-    case ReplayEvent::Type::up: changed = pointer_.Up(ToPixels(e.x, e.y)); break;
-    case ReplayEvent::Type::key: KeyPress(e.key); break;
+        case ReplayEvent::Type::down:
+            changed = pointer_.Down(ToPixels(e.x, e.y));
+            break;
+        case ReplayEvent::Type::move:
+            pointer_.Move(ToPixels(e.x, e.y));
+            break;
+        case ReplayEvent::Type::up:
+            changed = pointer_.Up(ToPixels(e.x, e.y));
+            break;
+        case ReplayEvent::Type::key:
+            KeyPress(e.key);
+            break;
     }
     if (!changed)
-        Log(replay_.fileName + ":" + std::to_string(e.line) + ": replay: \"" + ReplayEventTypeName(e.type) +
-            "\" ignored, the pointer is already " + (e.type == ReplayEvent::Type::down ? "down" : "up"));
+        Log(replay_.fileName + ":" + std::to_string(e.line) + ": replay: \"" +
+            ReplayEventTypeName(e.type) + "\" ignored, the pointer is already " +
+            (e.type == ReplayEvent::Type::down ? "down" : "up"));
 }
 
 void ScriptedInputBackend::FireDue(double time) {

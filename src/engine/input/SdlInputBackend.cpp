@@ -28,7 +28,8 @@ void SdlInputBackend::SetPixelScale(float scaleX, float scaleY) {
 }
 
 Vec2 SdlInputBackend::MouseToPixels(int x, int y) const {
-    return {static_cast<float>(x) * scaleX_, static_cast<float>(height_) - static_cast<float>(y) * scaleY_};
+    return {static_cast<float>(x) * scaleX_,
+            static_cast<float>(height_) - static_cast<float>(y) * scaleY_};
 }
 
 Vec2 SdlInputBackend::FingerToPixels(float x, float y) const {
@@ -63,76 +64,77 @@ void SdlInputBackend::ReleaseEverything() {
 
 void SdlInputBackend::HandleEvent(const SDL_Event& event) {
     switch (event.type) {
-    case SDL_MOUSEMOTION:
-        if (event.motion.which == SDL_TOUCH_MOUSEID) break;
-        controllerVisible_ = false;
-        PointerMove(Owner::mouse, MouseToPixels(event.motion.x, event.motion.y));
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
-        controllerVisible_ = false;
-        Vec2 at = MouseToPixels(event.button.x, event.button.y);
-        if (event.type == SDL_MOUSEBUTTONDOWN)
-            PointerDown(Owner::mouse, at);
-        else
-            PointerUp(Owner::mouse, at);
-        break;
-    }
-    case SDL_FINGERDOWN:
-        if (event.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
-        controllerVisible_ = false;
-        if (owner_ != Owner::none) break;  // only the first finger counts
-        touchId_ = event.tfinger.touchId;
-        fingerId_ = event.tfinger.fingerId;
-        PointerDown(Owner::finger, FingerToPixels(event.tfinger.x, event.tfinger.y));
-        break;
-    case SDL_FINGERMOTION:
-    case SDL_FINGERUP:
-        if (owner_ != Owner::finger || event.tfinger.touchId != touchId_ ||
-            event.tfinger.fingerId != fingerId_)
+        case SDL_MOUSEMOTION:
+            if (event.motion.which == SDL_TOUCH_MOUSEID) break;
+            controllerVisible_ = false;
+            PointerMove(Owner::mouse, MouseToPixels(event.motion.x, event.motion.y));
             break;
-        if (event.type == SDL_FINGERMOTION)
-            PointerMove(Owner::finger, FingerToPixels(event.tfinger.x, event.tfinger.y));
-        else
-            PointerUp(Owner::finger, FingerToPixels(event.tfinger.x, event.tfinger.y));
-        break;
-    case SDL_KEYDOWN: {
-        if (event.key.repeat != 0) break;
-        Key key = KeyFromSdl(event.key.keysym.sym);
-        if (key != Key::none && std::find(keys_.begin(), keys_.end(), key) == keys_.end())
-            keys_.push_back(key);
-        break;
-    }
-    case SDL_TEXTINPUT:
-        text_.append(event.text.text, strnlen(event.text.text, sizeof(event.text.text)));
-        break;
-    case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
-            event.window.event == SDL_WINDOWEVENT_MINIMIZED)
-            ReleaseEverything();
-        break;
-    case SDL_CONTROLLERDEVICEADDED:
-        OpenController(event.cdevice.which);
-        break;
-    case SDL_CONTROLLERDEVICEREMOVED:
-        CloseController(event.cdevice.which);
-        break;
-    case SDL_CONTROLLERAXISMOTION: {
-        Vec2& stick = sticks_[event.caxis.which];
-        if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
-            stick.x = ControllerPointer::AxisToUnit(event.caxis.value);
-        else if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
-            stick.y = -ControllerPointer::AxisToUnit(event.caxis.value);  // SDL's y grows down
-        break;
-    }
-    case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP:
-        if (event.cbutton.button == SDL_CONTROLLER_BUTTON_A)
-            ControllerButton(event.cbutton.which, event.type == SDL_CONTROLLERBUTTONDOWN);
-        break;
-    default:
-        break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
+                break;
+            controllerVisible_ = false;
+            Vec2 at = MouseToPixels(event.button.x, event.button.y);
+            if (event.type == SDL_MOUSEBUTTONDOWN)
+                PointerDown(Owner::mouse, at);
+            else
+                PointerUp(Owner::mouse, at);
+            break;
+        }
+        case SDL_FINGERDOWN:
+            if (event.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+            controllerVisible_ = false;
+            if (owner_ != Owner::none) break;  // only the first finger counts
+            touchId_ = event.tfinger.touchId;
+            fingerId_ = event.tfinger.fingerId;
+            PointerDown(Owner::finger, FingerToPixels(event.tfinger.x, event.tfinger.y));
+            break;
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            if (owner_ != Owner::finger || event.tfinger.touchId != touchId_ ||
+                event.tfinger.fingerId != fingerId_)
+                break;
+            if (event.type == SDL_FINGERMOTION)
+                PointerMove(Owner::finger, FingerToPixels(event.tfinger.x, event.tfinger.y));
+            else
+                PointerUp(Owner::finger, FingerToPixels(event.tfinger.x, event.tfinger.y));
+            break;
+        case SDL_KEYDOWN: {
+            if (event.key.repeat != 0) break;
+            Key key = KeyFromSdl(event.key.keysym.sym);
+            if (key != Key::none && std::find(keys_.begin(), keys_.end(), key) == keys_.end())
+                keys_.push_back(key);
+            break;
+        }
+        case SDL_TEXTINPUT:
+            text_.append(event.text.text, strnlen(event.text.text, sizeof(event.text.text)));
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                event.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                ReleaseEverything();
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            OpenController(event.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            CloseController(event.cdevice.which);
+            break;
+        case SDL_CONTROLLERAXISMOTION: {
+            Vec2& stick = sticks_[event.caxis.which];
+            if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+                stick.x = ControllerPointer::AxisToUnit(event.caxis.value);
+            else if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
+                stick.y = -ControllerPointer::AxisToUnit(event.caxis.value);  // SDL's y grows down
+            break;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (event.cbutton.button == SDL_CONTROLLER_BUTTON_A)
+                ControllerButton(event.cbutton.which, event.type == SDL_CONTROLLERBUTTONDOWN);
+            break;
+        default:
+            break;
     }
 }
 
@@ -154,8 +156,8 @@ void SdlInputBackend::OpenController(int deviceIndex) {
     }
     SDL_GameController* c = SDL_GameControllerOpen(deviceIndex);
     if (c == nullptr) {
-        Log(std::string("input: cannot open game controller ") + std::to_string(deviceIndex) + ": " +
-            SDL_GetError());
+        Log(std::string("input: cannot open game controller ") + std::to_string(deviceIndex) +
+            ": " + SDL_GetError());
         return;
     }
     SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
@@ -207,7 +209,9 @@ InputFrame SdlInputBackend::Sample(double /*time*/, float dt) {
     return TakeFrame(pointer_, keys_, text_, width_, height_);
 }
 
-void SdlInputBackend::SettlePointer(double /*time*/) { pointer_.Settle(); }
+void SdlInputBackend::SettlePointer(double /*time*/) {
+    pointer_.Settle();
+}
 
 Key SdlInputBackend::KeyFromSdl(SDL_Keycode code) {
     if (code >= SDLK_a && code <= SDLK_z) return static_cast<Key>('A' + (code - SDLK_a));
@@ -216,19 +220,30 @@ Key SdlInputBackend::KeyFromSdl(SDL_Keycode code) {
     if (code >= SDLK_F1 && code <= SDLK_F12)
         return static_cast<Key>(static_cast<int>(Key::f1) + (code - SDLK_F1));
     switch (code) {
-    case SDLK_KP_0: return Key::num0;
-    case SDLK_ESCAPE: return Key::escape;
-    case SDLK_RETURN:
-    case SDLK_RETURN2:
-    case SDLK_KP_ENTER: return Key::enter;
-    case SDLK_BACKSPACE: return Key::backspace;
-    case SDLK_SPACE: return Key::space;
-    case SDLK_TAB: return Key::tab;
-    case SDLK_LEFT: return Key::leftArrow;
-    case SDLK_RIGHT: return Key::rightArrow;
-    case SDLK_UP: return Key::upArrow;
-    case SDLK_DOWN: return Key::downArrow;
-    default: return Key::none;
+        case SDLK_KP_0:
+            return Key::num0;
+        case SDLK_ESCAPE:
+            return Key::escape;
+        case SDLK_RETURN:
+        case SDLK_RETURN2:
+        case SDLK_KP_ENTER:
+            return Key::enter;
+        case SDLK_BACKSPACE:
+            return Key::backspace;
+        case SDLK_SPACE:
+            return Key::space;
+        case SDLK_TAB:
+            return Key::tab;
+        case SDLK_LEFT:
+            return Key::leftArrow;
+        case SDLK_RIGHT:
+            return Key::rightArrow;
+        case SDLK_UP:
+            return Key::upArrow;
+        case SDLK_DOWN:
+            return Key::downArrow;
+        default:
+            return Key::none;
     }
 }
 

@@ -91,9 +91,9 @@ private:
 
     ControllerPointer pointerOfController_;
     bool controllerVisible_ = false;
-    std::map<SDL_JoystickID, Vec2> sticks_;          // raw, y up
-    std::set<SDL_JoystickID> buttonsDown_;           // controllers holding A
-    std::vector<SDL_GameController*> controllers_;   // open, parallel to controllerIds_
+    std::map<SDL_JoystickID, Vec2> sticks_;         // raw, y up
+    std::set<SDL_JoystickID> buttonsDown_;          // controllers holding A
+    std::vector<SDL_GameController*> controllers_;  // open, parallel to controllerIds_
     std::vector<SDL_JoystickID> controllerIds_;
 
     std::vector<Key> keys_;

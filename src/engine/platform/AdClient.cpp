@@ -10,19 +10,26 @@ namespace engine {
 
 const char* AdKindName(AdKind kind) {
     switch (kind) {
-        case AdKind::banner: return "banner";
-        case AdKind::interstitial: return "interstitial";
-        case AdKind::rewardedVideo: return "rewarded video";
+        case AdKind::banner:
+            return "banner";
+        case AdKind::interstitial:
+            return "interstitial";
+        case AdKind::rewardedVideo:
+            return "rewarded video";
     }
     return "unknown";
 }
 
 const char* AdEventName(AdEventKind kind) {
     switch (kind) {
-        case AdEventKind::opened: return "opened";
-        case AdEventKind::closed: return "closed";
-        case AdEventKind::reward: return "reward";
-        case AdEventKind::error: return "error";
+        case AdEventKind::opened:
+            return "opened";
+        case AdEventKind::closed:
+            return "closed";
+        case AdEventKind::reward:
+            return "reward";
+        case AdEventKind::error:
+            return "error";
     }
     return "unknown";
 }
@@ -36,24 +43,34 @@ std::optional<AdMode> ParseAdMode(std::string_view text) {
 
 const char* AdModeName(AdMode mode) {
     switch (mode) {
-        case AdMode::local: return "local";
-        case AdMode::off: return "off";
-        case AdMode::nofill: return "nofill";
+        case AdMode::local:
+            return "local";
+        case AdMode::off:
+            return "off";
+        case AdMode::nofill:
+            return "nofill";
     }
     return "unknown";
 }
 
 AdCallback& AdClient::Slot(AdKind kind) {
     switch (kind) {
-        case AdKind::banner: return banner_;
-        case AdKind::interstitial: return interstitial_;
-        case AdKind::rewardedVideo: break;
+        case AdKind::banner:
+            return banner_;
+        case AdKind::interstitial:
+            return interstitial_;
+        case AdKind::rewardedVideo:
+            break;
     }
     return rewarded_;
 }
 
-void AdClient::SetCallback(AdKind kind, AdCallback callback) { Slot(kind) = std::move(callback); }
-void AdClient::SetBannerCallback(AdCallback callback) { SetCallback(AdKind::banner, std::move(callback)); }
+void AdClient::SetCallback(AdKind kind, AdCallback callback) {
+    Slot(kind) = std::move(callback);
+}
+void AdClient::SetBannerCallback(AdCallback callback) {
+    SetCallback(AdKind::banner, std::move(callback));
+}
 void AdClient::SetInterstitialCallback(AdCallback callback) {
     SetCallback(AdKind::interstitial, std::move(callback));
 }

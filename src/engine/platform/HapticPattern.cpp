@@ -14,25 +14,41 @@ namespace engine {
 
 const char* HapticTypeName(HapticType type) {
     switch (type) {
-        case HapticType::selection: return "selection";
-        case HapticType::success: return "success";
-        case HapticType::warning: return "warning";
-        case HapticType::failure: return "failure";
-        case HapticType::lightImpact: return "light impact";
-        case HapticType::mediumImpact: return "medium impact";
-        case HapticType::heavyImpact: return "heavy impact";
-        case HapticType::rigidImpact: return "rigid impact";
-        case HapticType::softImpact: return "soft impact";
-        case HapticType::none: return "none";
+        case HapticType::selection:
+            return "selection";
+        case HapticType::success:
+            return "success";
+        case HapticType::warning:
+            return "warning";
+        case HapticType::failure:
+            return "failure";
+        case HapticType::lightImpact:
+            return "light impact";
+        case HapticType::mediumImpact:
+            return "medium impact";
+        case HapticType::heavyImpact:
+            return "heavy impact";
+        case HapticType::rigidImpact:
+            return "rigid impact";
+        case HapticType::softImpact:
+            return "soft impact";
+        case HapticType::none:
+            return "none";
     }
     return "unknown";
 }
 
 namespace {
 
-float Unit(float v) { return v > 0 ? std::min(v, 1.0f) : 0.0f; }  // NaN -> 0
-double NonNegative(double v) { return v > 0 && std::isfinite(v) ? v : 0.0; }
-float Amplitude(int v) { return static_cast<float>(std::clamp(v, 0, 255)) / 255.0f; }
+float Unit(float v) {
+    return v > 0 ? std::min(v, 1.0f) : 0.0f;
+}  // NaN -> 0
+double NonNegative(double v) {
+    return v > 0 && std::isfinite(v) ? v : 0.0;
+}
+float Amplitude(int v) {
+    return static_cast<float>(std::clamp(v, 0, 255)) / 255.0f;
+}
 
 }  // namespace
 
@@ -48,9 +64,8 @@ double HapticPattern::length() const {
 }
 
 HapticPattern HapticPattern::Flatten(std::vector<HapticStep> raw) {
-    std::erase_if(raw, [](const HapticStep& s) {
-        return !(s.duration > 0) || (s.low <= 0 && s.high <= 0);
-    });
+    std::erase_if(
+        raw, [](const HapticStep& s) { return !(s.duration > 0) || (s.low <= 0 && s.high <= 0); });
     std::vector<double> cuts;
     cuts.reserve(raw.size() * 2);
     for (const HapticStep& s : raw) {
@@ -127,9 +142,11 @@ const HapticPattern& PredefinedPattern(HapticType type) {
     // {time, duration, intensity, sharpness}: short taps tuned for controller rumble motors,
     // each at least 20 ms so a motor spins up.
     static const HapticPattern patterns[] = {
-        HapticPattern::FromSegments({{0, 0.020f, 0.35f, 0.9f}}),                     // selection
-        HapticPattern::FromSegments({{0, 0.040f, 0.6f, 0.6f}, {0.10f, 0.060f, 1, 0.6f}}),  // success
-        HapticPattern::FromSegments({{0, 0.060f, 0.9f, 0.4f}, {0.15f, 0.050f, 0.6f, 0.4f}}),  // warning
+        HapticPattern::FromSegments({{0, 0.020f, 0.35f, 0.9f}}),  // selection
+        HapticPattern::FromSegments(
+            {{0, 0.040f, 0.6f, 0.6f}, {0.10f, 0.060f, 1, 0.6f}}),  // success
+        HapticPattern::FromSegments(
+            {{0, 0.060f, 0.9f, 0.4f}, {0.15f, 0.050f, 0.6f, 0.4f}}),  // warning
         HapticPattern::FromSegments(
             {{0, 0.05f, 1, 0.3f}, {0.10f, 0.05f, 1, 0.3f}, {0.20f, 0.08f, 1, 0.3f}}),  // failure
         HapticPattern::FromSegments({{0, 0.030f, 0.45f, 0.6f}}),  // light impact
@@ -173,14 +190,14 @@ struct PresetError : std::runtime_error {
 void RejectUnknown(const json& object, const std::string& where,
                    std::initializer_list<const char*> known) {
     for (auto it = object.begin(); it != object.end(); ++it) {
-        bool ok = std::any_of(known.begin(), known.end(),
-                              [&](const char* k) { return it.key() == k; });
+        bool ok =
+            std::any_of(known.begin(), known.end(), [&](const char* k) { return it.key() == k; });
         if (!ok) Fail(where, "unknown field \"" + it.key() + "\"");
     }
 }
 
-double Number(const json& object, const char* key, const std::string& where, double lo,
-              double hi, bool loOpen, std::optional<double> fallback = std::nullopt) {
+double Number(const json& object, const char* key, const std::string& where, double lo, double hi,
+              bool loOpen, std::optional<double> fallback = std::nullopt) {
     std::string at = where + "." + key;
     auto it = object.find(key);
     if (it == object.end()) {
@@ -217,12 +234,12 @@ std::vector<Int> IntArray(const json& object, const char* key, const std::string
         if (!v.is_number_integer()) Fail(ati, std::string("expected a whole number of ") + unit);
         // Unsigned values beyond int64 read as negative; both ends are checked.
         if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(hi))
-            Fail(ati, "must be from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                          " (is " + std::to_string(v.get<std::uint64_t>()) + ")");
+            Fail(ati, "must be from " + std::to_string(lo) + " to " + std::to_string(hi) + " (is " +
+                          std::to_string(v.get<std::uint64_t>()) + ")");
         std::int64_t x = v.get<std::int64_t>();
         if (x < lo || x > hi)
-            Fail(ati, "must be from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                          " (is " + std::to_string(x) + ")");
+            Fail(ati, "must be from " + std::to_string(lo) + " to " + std::to_string(hi) + " (is " +
+                          std::to_string(x) + ")");
         out.push_back(static_cast<Int>(x));
     }
     return out;
@@ -233,19 +250,20 @@ void CheckTotal(const std::vector<std::int64_t>& timings, const std::string& whe
     for (std::int64_t t : timings) total += t;
     if (total > static_cast<std::int64_t>(kMaxSeconds * 1000))
         Fail(where + ".timings", "adds up to " + std::to_string(total) + " ms; at most " +
-                                     std::to_string(static_cast<int>(kMaxSeconds * 1000)) +
-                                     " ms");
+                                     std::to_string(static_cast<int>(kMaxSeconds * 1000)) + " ms");
 }
 
 void CheckLength(std::size_t n, std::size_t timings, const std::string& at) {
     if (n != timings)
-        Fail(at, "has " + std::to_string(n) + " entries but timings has " + std::to_string(timings));
+        Fail(at,
+             "has " + std::to_string(n) + " entries but timings has " + std::to_string(timings));
 }
 
 HapticPattern ReadSegments(const json& list, const std::string& where) {
     if (!list.is_array()) Fail(where, "expected a list of segments");
     if (list.empty()) Fail(where, "is empty");
-    if (list.size() > kMaxEntries) Fail(where, "more than " + std::to_string(kMaxEntries) + " entries");
+    if (list.size() > kMaxEntries)
+        Fail(where, "more than " + std::to_string(kMaxEntries) + " entries");
     std::vector<HapticSegment> segments;
     for (std::size_t i = 0; i < list.size(); ++i) {
         std::string at = where + "[" + std::to_string(i) + "]";
@@ -294,9 +312,12 @@ HapticPreset ReadPreset(const json& p, const std::string& where) {
         preset.name = it->get<std::string>();
     }
     std::string prefix = where.empty() ? "" : where + ".";
-    if (auto it = p.find("segments"); it != p.end()) preset.segments = ReadSegments(*it, prefix + "segments");
-    if (auto it = p.find("waveform"); it != p.end()) preset.waveform = ReadWaveform(*it, prefix + "waveform");
-    if (auto it = p.find("rumble"); it != p.end()) preset.rumble = ReadRumble(*it, prefix + "rumble");
+    if (auto it = p.find("segments"); it != p.end())
+        preset.segments = ReadSegments(*it, prefix + "segments");
+    if (auto it = p.find("waveform"); it != p.end())
+        preset.waveform = ReadWaveform(*it, prefix + "waveform");
+    if (auto it = p.find("rumble"); it != p.end())
+        preset.rumble = ReadRumble(*it, prefix + "rumble");
     if (!preset.segments && !preset.waveform && !preset.rumble)
         Fail(where.empty() ? "preset" : where, "needs \"segments\", \"waveform\" or \"rumble\"");
     return preset;
@@ -343,7 +364,8 @@ HapticPresetsResult ParseHapticPresets(std::string_view text, std::string_view f
             if (!it->is_array()) Fail("presets", "expected a list of presets");
             if (it->empty()) Fail("presets", "is empty");
             for (std::size_t i = 0; i < it->size(); ++i)
-                result.presets.push_back(ReadPreset((*it)[i], "presets[" + std::to_string(i) + "]"));
+                result.presets.push_back(
+                    ReadPreset((*it)[i], "presets[" + std::to_string(i) + "]"));
         } else {
             result.presets.push_back(ReadPreset(root, ""));
         }

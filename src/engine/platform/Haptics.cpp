@@ -42,7 +42,9 @@ void Haptics::Play(HapticType type, bool onRumble) {
     PlayPattern(PredefinedPattern(type));
 }
 
-void Haptics::PlayPreset(const HapticPreset& preset) { PlayPattern(preset.ForRumble()); }
+void Haptics::PlayPreset(const HapticPreset& preset) {
+    PlayPattern(preset.ForRumble());
+}
 
 void Haptics::PlayPattern(const HapticPattern& pattern) {
     std::lock_guard lock(mutex_);
@@ -66,8 +68,7 @@ void Haptics::PlayPattern(const HapticPattern& pattern) {
 void Haptics::PlayDueSteps() {
     const double now = clock_.load();
     const auto& steps = pattern_.steps();
-    while (nextStep_ < steps.size() &&
-           patternStart_ + steps[nextStep_].time <= now + kDueSlack) {
+    while (nextStep_ < steps.size() && patternStart_ + steps[nextStep_].time <= now + kDueSlack) {
         const HapticStep& s = steps[nextStep_++];
         double remaining = patternStart_ + s.time + s.duration - now;
         if (remaining <= kDueSlack) continue;  // a long frame went past it
@@ -123,9 +124,8 @@ void Haptics::PlayContinuous(float intensity, float sharpness, float durationSec
         continuous_.dirty = true;
         continuous_.low = low;
         continuous_.high = high;
-        continuous_.end =
-            Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                               std::chrono::duration<double>(seconds));
+        continuous_.end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(seconds));
     }
     wake_.notify_all();
     if (!worker_.joinable()) worker_ = std::jthread([this](std::stop_token stop) { Run(stop); });

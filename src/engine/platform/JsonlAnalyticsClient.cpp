@@ -11,29 +11,40 @@ namespace engine {
 
 const char* ProgressionStatusName(ProgressionStatus status) {
     switch (status) {
-        case ProgressionStatus::start: return "start";
-        case ProgressionStatus::complete: return "complete";
-        case ProgressionStatus::fail: return "fail";
+        case ProgressionStatus::start:
+            return "start";
+        case ProgressionStatus::complete:
+            return "complete";
+        case ProgressionStatus::fail:
+            return "fail";
     }
     return "unknown";
 }
 
 const char* AnalyticsAdActionName(AnalyticsAdAction action) {
     switch (action) {
-        case AnalyticsAdAction::request: return "request";
-        case AnalyticsAdAction::clicked: return "clicked";
-        case AnalyticsAdAction::show: return "show";
-        case AnalyticsAdAction::failedShow: return "failed show";
-        case AnalyticsAdAction::rewardReceived: return "reward received";
+        case AnalyticsAdAction::request:
+            return "request";
+        case AnalyticsAdAction::clicked:
+            return "clicked";
+        case AnalyticsAdAction::show:
+            return "show";
+        case AnalyticsAdAction::failedShow:
+            return "failed show";
+        case AnalyticsAdAction::rewardReceived:
+            return "reward received";
     }
     return "unknown";
 }
 
 const char* AnalyticsAdTypeName(AnalyticsAdType type) {
     switch (type) {
-        case AnalyticsAdType::rewardedVideo: return "rewarded video";
-        case AnalyticsAdType::interstitial: return "interstitial";
-        case AnalyticsAdType::banner: return "banner";
+        case AnalyticsAdType::rewardedVideo:
+            return "rewarded video";
+        case AnalyticsAdType::interstitial:
+            return "interstitial";
+        case AnalyticsAdType::banner:
+            return "banner";
     }
     return "unknown";
 }

@@ -50,7 +50,9 @@ std::string IsoUtcTime(std::chrono::system_clock::time_point when) {
     return text;
 }
 
-std::string IsoUtcNow() { return IsoUtcTime(std::chrono::system_clock::now()); }
+std::string IsoUtcNow() {
+    return IsoUtcTime(std::chrono::system_clock::now());
+}
 
 JsonlFile::JsonlFile(std::filesystem::path file, std::string logTag)
     : file_(std::move(file)), tag_(std::move(logTag)) {}
@@ -94,7 +96,8 @@ bool JsonlFile::Open() {
 }
 
 bool JsonlFile::Append(const nlohmann::ordered_json& object) {
-    std::string line = object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    std::string line =
+        object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     line += '\n';
     std::lock_guard lock(mutex_);
     if (!OpenLocked()) return false;

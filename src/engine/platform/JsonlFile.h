@@ -22,8 +22,9 @@ std::string IsoUtcNow();
 /// A file that gets one JSON object per line, appended and flushed line by line. It is
 /// opened on first use (its folder created if missing). When it cannot be opened or written
 /// the line is dropped and the game goes on; later lines try again. A failure is logged once,
-/// and not again until a line has been written (then one line says so). A last line left unfinished by an earlier run is closed off before appending, so
-/// every line stays parseable. Any thread (locked); each append costs one write and a flush.
+/// and not again until a line has been written (then one line says so). A last line left unfinished
+/// by an earlier run is closed off before appending, so every line stays parseable. Any thread
+/// (locked); each append costs one write and a flush.
 class JsonlFile {
 public:
     /// `logTag` starts the file's log lines ("analytics", "attribution").

@@ -21,7 +21,9 @@ float SaneCountdown(float seconds) {
     return std::min(seconds, kMaxCountdown);
 }
 
-int SecondsShown(float secondsLeft) { return static_cast<int>(std::ceil(secondsLeft - 1e-4f)); }
+int SecondsShown(float secondsLeft) {
+    return static_cast<int>(std::ceil(secondsLeft - 1e-4f));
+}
 
 }  // namespace
 
@@ -110,8 +112,10 @@ void LocalAdClient::OpenFullScreen(AdKind kind, std::string_view placement) {
         return;
     }
     // Nothing cached is fine: the local client fills on demand. Showing uses the cached ad.
-    if (kind == AdKind::interstitial) interstitialCached_ = false;
-    else rewardedCached_ = false;
+    if (kind == AdKind::interstitial)
+        interstitialCached_ = false;
+    else
+        rewardedCached_ = false;
 
     placement_ = std::string(placement);
     float length = kind == AdKind::interstitial ? settings_.interstitialCountdown
@@ -240,13 +244,13 @@ void Digit(UiDrawList& list, int digit, float x, float y, float w, float h, Colo
     float half = (h - t) * 0.5f;  // height of a vertical segment plus overlap
     unsigned char bits = kDigitSegments[digit % 10];
     const ScreenRect segments[7] = {
-        {x, y + h - t, w, t},              // a
+        {x, y + h - t, w, t},                // a
         {x + w - t, y + half, t, half + t},  // b
-        {x + w - t, y, t, half + t},       // c
-        {x, y, w, t},                      // d
-        {x, y, t, half + t},               // e
-        {x, y + half, t, half + t},        // f
-        {x, y + half, w, t},               // g
+        {x + w - t, y, t, half + t},         // c
+        {x, y, w, t},                        // d
+        {x, y, t, half + t},                 // e
+        {x, y + half, t, half + t},          // f
+        {x, y + half, w, t},                 // g
     };
     for (int i = 0; i < 7; ++i)
         if (bits & (1u << i)) Quad(list, segments[i], color);
@@ -283,8 +287,8 @@ void AppendAdQuads(const AdOverlay& overlay, UiDrawList& list, int width, int he
     if (!overlay.closeShown && overlay.secondsShown > 0) {
         std::string digits = std::to_string(overlay.secondsShown);
         float dh = h * 0.12f, dw = dh * 0.55f, gap = dw * 0.35f;
-        float total = static_cast<float>(digits.size()) * dw +
-                      static_cast<float>(digits.size() - 1) * gap;
+        float total =
+            static_cast<float>(digits.size()) * dw + static_cast<float>(digits.size() - 1) * gap;
         float x = cardRect.x + (cardRect.width - total) * 0.5f;
         float y = cardRect.y + (cardRect.height - dh) * 0.5f;
         for (char c : digits) {

@@ -15,9 +15,10 @@ void RecordingHapticsBackend::SetClock(std::function<double()> clock) {
 void RecordingHapticsBackend::Record(HapticsCall call) {
     {
         std::lock_guard lock(mutex_);
-        call.time = clock_ ? clock_()
-                           : std::chrono::duration<double>(std::chrono::steady_clock::now() - born_)
-                                 .count();
+        call.time =
+            clock_
+                ? clock_()
+                : std::chrono::duration<double>(std::chrono::steady_clock::now() - born_).count();
         calls_.push_back(call);
     }
     changed_.notify_all();
@@ -27,7 +28,9 @@ void RecordingHapticsBackend::Rumble(float low, float high, float seconds) {
     Record({0, low, high, seconds, false});
 }
 
-void RecordingHapticsBackend::Stop() { Record({0, 0, 0, 0, true}); }
+void RecordingHapticsBackend::Stop() {
+    Record({0, 0, 0, 0, true});
+}
 
 void RecordingHapticsBackend::Poll() {
     std::lock_guard lock(mutex_);

@@ -69,7 +69,9 @@ void SdlRumbleBackend::Rumble(float low, float high, float seconds) {
     Send(Level(low), Level(high), ms);
 }
 
-void SdlRumbleBackend::Stop() { Send(0, 0, 0); }
+void SdlRumbleBackend::Stop() {
+    Send(0, 0, 0);
+}
 
 int SdlRumbleBackend::lastReached() const {
     std::lock_guard lock(mutex_);

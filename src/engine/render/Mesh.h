@@ -15,8 +15,8 @@ namespace engine {
 struct Mesh {
     std::string name;
     std::vector<Vec3> positions;
-    std::vector<Vec3> normals;    // one per position (may be empty: flat shading computed)
-    std::vector<Vec2> uvs;        // one per position (may be empty)
+    std::vector<Vec3> normals;           // one per position (may be empty: flat shading computed)
+    std::vector<Vec2> uvs;               // one per position (may be empty)
     std::vector<std::uint32_t> indices;  // three per triangle
 
     std::size_t triangleCount() const { return indices.size() / 3; }

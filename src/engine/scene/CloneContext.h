@@ -21,7 +21,8 @@ public:
     void MapCopy(const Object* original, std::shared_ptr<Object> copy) {
         copies_[original] = std::move(copy);
     }
-    void Track(void* ref, const Object* target, void (*assign)(void*, const std::shared_ptr<Object>&));
+    void Track(void* ref, const Object* target,
+               void (*assign)(void*, const std::shared_ptr<Object>&));
     void Untrack(void* ref);
     /// Re-points every tracked handle; call once all copies exist.
     void Apply();

@@ -8,9 +8,13 @@ namespace engine {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return owner_->transform(); }
+Transform& Component::transform() const {
+    return owner_->transform();
+}
 
-const std::string& Component::name() const { return owner_->name; }
+const std::string& Component::name() const {
+    return owner_->name;
+}
 
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
@@ -35,8 +39,12 @@ RoutineHandle Component::StartRoutine(Routine routine) {
     return owner_->scene().StartRoutine(*this, std::move(routine));
 }
 
-void Component::StopRoutine(RoutineHandle handle) { owner_->scene().StopRoutine(handle); }
+void Component::StopRoutine(RoutineHandle handle) {
+    owner_->scene().StopRoutine(handle);
+}
 
-void Component::StopAllRoutines() { owner_->scene().StopRoutinesOf(*this); }
+void Component::StopAllRoutines() {
+    owner_->scene().StopRoutinesOf(*this);
+}
 
 }  // namespace engine

@@ -21,7 +21,9 @@ Engine::~Engine() {
     if (currentEngine == this) currentEngine = previous_;
 }
 
-Engine* Engine::current() { return currentEngine; }
+Engine* Engine::current() {
+    return currentEngine;
+}
 
 void Engine::AddSystem(EngineSystem& system) {
     if (std::find(systems_.begin(), systems_.end(), &system) == systems_.end())
@@ -32,7 +34,9 @@ void Engine::RemoveSystem(EngineSystem& system) {
     systems_.erase(std::remove(systems_.begin(), systems_.end(), &system), systems_.end());
 }
 
-void Engine::RegisterScene(int index, SceneBuilder builder) { builders_[index] = std::move(builder); }
+void Engine::RegisterScene(int index, SceneBuilder builder) {
+    builders_[index] = std::move(builder);
+}
 
 void Engine::LoadSceneNow(int index) {
     if (!builders_.contains(index))
@@ -58,7 +62,8 @@ void Engine::Load(int index) {
     } catch (const std::exception& e) {
         scene_->EndBuild();
         scene_->Clear();
-        throw std::runtime_error("scene " + std::to_string(index) + " failed to build: " + e.what());
+        throw std::runtime_error("scene " + std::to_string(index) +
+                                 " failed to build: " + e.what());
     }
     loadedScene_ = index;
     scene_->EndBuild();

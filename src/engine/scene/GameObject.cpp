@@ -19,7 +19,9 @@ void GameObject::SetLayer(int layer) {
     layer_ = layer;
 }
 
-bool GameObject::activeInHierarchy() const { return activeCached_; }
+bool GameObject::activeInHierarchy() const {
+    return activeCached_;
+}
 
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;

@@ -100,7 +100,8 @@ private:
     friend class Component;
     GameObject(Scene& scene, std::string name);
 
-    void Attach(std::shared_ptr<Component> c, const std::string* typeName, Component::CloneFn clone);
+    void Attach(std::shared_ptr<Component> c, const std::string* typeName,
+                Component::CloneFn clone);
 
     Scene* scene_ = nullptr;
     Transform* transform_ = nullptr;

@@ -20,17 +20,25 @@ namespace {
 thread_local CloneContext* activeContext = nullptr;
 }
 
-CloneContext* ActiveCloneContext() { return activeContext; }
+CloneContext* ActiveCloneContext() {
+    return activeContext;
+}
 
-CloneContext::CloneContext() : previous_(activeContext) { activeContext = this; }
-CloneContext::~CloneContext() { activeContext = previous_; }
+CloneContext::CloneContext() : previous_(activeContext) {
+    activeContext = this;
+}
+CloneContext::~CloneContext() {
+    activeContext = previous_;
+}
 
 void TrackRef(CloneContext* ctx, void* ref, const Object* target,
               void (*assign)(void*, const std::shared_ptr<Object>&)) {
     ctx->Track(ref, target, assign);
 }
 
-void UntrackRef(CloneContext* ctx, void* ref) { ctx->Untrack(ref); }
+void UntrackRef(CloneContext* ctx, void* ref) {
+    ctx->Untrack(ref);
+}
 
 void CloneContext::Track(void* ref, const Object* target,
                          void (*assign)(void*, const std::shared_ptr<Object>&)) {
@@ -41,7 +49,9 @@ void CloneContext::Track(void* ref, const Object* target,
     }
 }
 
-void CloneContext::Untrack(void* ref) { tracked_.erase(ref); }
+void CloneContext::Untrack(void* ref) {
+    tracked_.erase(ref);
+}
 
 void CloneContext::Apply() {
     // Detach first: assigning re-enters Track through the handles' own code paths.

@@ -10,8 +10,6 @@
 
 namespace engine {
 
-
-
 /// Thrown when game code uses a handle whose target was destroyed (or never set). The engine
 /// catches it around every callback and logs the message; it never crashes the game.
 class NullReferenceError : public std::runtime_error {

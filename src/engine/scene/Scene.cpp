@@ -26,7 +26,9 @@ void LogCallbackError(const Component& c, const char* hook, std::exception_ptr e
 
 Scene::Scene() = default;
 
-Scene::~Scene() { Clear(); }
+Scene::~Scene() {
+    Clear();
+}
 
 GameObject& Scene::NewObject(std::string name, Transform* parent, bool isTemplate) {
     auto obj = std::shared_ptr<GameObject>(new GameObject(*this, std::move(name)));
@@ -52,7 +54,9 @@ GameObject& Scene::CreateObject(std::string name, Transform* parent) {
     return NewObject(std::move(name), parent, false);
 }
 
-GameObject& Scene::CreateTemplate(std::string name) { return NewObject(std::move(name), nullptr, true); }
+GameObject& Scene::CreateTemplate(std::string name) {
+    return NewObject(std::move(name), nullptr, true);
+}
 
 std::size_t Scene::objectCount() const {
     std::size_t n = 0;
@@ -111,7 +115,8 @@ void Scene::DeactivateComponent(Component& c) {
 
 void Scene::RefreshActive(GameObject& root, bool parentActive) {
     root.activeCached_ = !root.isTemplate_ && root.activeSelf_ && parentActive;
-    for (Transform* c : root.transform_->children_) RefreshActive(c->gameObject(), root.activeCached_);
+    for (Transform* c : root.transform_->children_)
+        RefreshActive(c->gameObject(), root.activeCached_);
 }
 
 void Scene::ApplyActiveChanges(const std::vector<std::pair<GameObject*, bool>>& before) {
@@ -153,7 +158,9 @@ void Scene::CollectSubtree(GameObject& root, std::vector<GameObject*>& out) cons
     for (Transform* c : root.transform_->children_) CollectSubtree(c->gameObject(), out);
 }
 
-void Scene::BeginBuild() { ++buildDepth_; }
+void Scene::BeginBuild() {
+    ++buildDepth_;
+}
 
 void Scene::EndBuild() {
     if (buildDepth_ == 0) return;
@@ -214,7 +221,8 @@ GameObject& Scene::CloneSubtree(const GameObject& original, Transform* parent) {
         const GameObject* o = originals[i];
         Transform* p = parent;
         if (i > 0) {
-            auto it = std::find(originals.begin(), originals.end(), &o->transform_->parent()->gameObject());
+            auto it = std::find(originals.begin(), originals.end(),
+                                &o->transform_->parent()->gameObject());
             p = copies[static_cast<std::size_t>(it - originals.begin())]->transform_;
         }
         GameObject& copy = NewObject(i == 0 ? o->name + "(Clone)" : o->name, p,
@@ -356,10 +364,12 @@ void Scene::ProcessDestroyed() {
 void Scene::CompactObjects() {
     objectsDirty_ = false;
     auto gone = [](Component* c) { return c->destroyed_; };
-    behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), gone), behaviours_.end());
+    behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), gone),
+                      behaviours_.end());
     pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), gone),
                         pendingStart_.end());
-    awakeQueue_.erase(std::remove_if(awakeQueue_.begin(), awakeQueue_.end(), gone), awakeQueue_.end());
+    awakeQueue_.erase(std::remove_if(awakeQueue_.begin(), awakeQueue_.end(), gone),
+                      awakeQueue_.end());
     // Components removed on their own leave their object; then whole objects go.
     std::vector<std::shared_ptr<GameObject>> doomed;
     for (auto& o : objects_) {
@@ -368,13 +378,15 @@ void Scene::CompactObjects() {
             continue;
         }
         auto& comps = o->components_;
-        comps.erase(std::remove_if(comps.begin(), comps.end(),
-                                   [](const std::shared_ptr<Component>& c) { return c->destroyed_; }),
-                    comps.end());
+        comps.erase(
+            std::remove_if(comps.begin(), comps.end(),
+                           [](const std::shared_ptr<Component>& c) { return c->destroyed_; }),
+            comps.end());
     }
-    objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
-                                  [](const std::shared_ptr<GameObject>& o) { return o->destroyed_; }),
-                   objects_.end());
+    objects_.erase(
+        std::remove_if(objects_.begin(), objects_.end(),
+                       [](const std::shared_ptr<GameObject>& o) { return o->destroyed_; }),
+        objects_.end());
     for (auto& o : doomed) {
         o->transform_->children_.clear();
         o->transform_->parent_ = nullptr;

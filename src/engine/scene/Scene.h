@@ -148,7 +148,11 @@ inline GameObject& Instantiate(const GameObject& original, const Vec3& position,
                                const Quat& rotation, Transform* parent = nullptr) {
     return original.scene().Instantiate(original, position, rotation, parent);
 }
-inline void Destroy(GameObject& object) { object.scene().Destroy(object); }
-inline void Destroy(Component& component) { component.gameObject().scene().Destroy(component); }
+inline void Destroy(GameObject& object) {
+    object.scene().Destroy(object);
+}
+inline void Destroy(Component& component) {
+    component.gameObject().scene().Destroy(component);
+}
 
 }  // namespace engine

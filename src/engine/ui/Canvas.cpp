@@ -25,7 +25,8 @@ float Canvas::scaleFactor() const {
     Vec2 screen = screenSize();
     float refW = referenceResolution.x > 0 ? referenceResolution.x : 1080.0f;
     float refH = referenceResolution.y > 0 ? referenceResolution.y : 1920.0f;
-    float match = std::isfinite(matchWidthOrHeight) ? std::clamp(matchWidthOrHeight, 0.0f, 1.0f) : 0.5f;
+    float match =
+        std::isfinite(matchWidthOrHeight) ? std::clamp(matchWidthOrHeight, 0.0f, 1.0f) : 0.5f;
     float logW = std::log2(screen.x / refW);
     float logH = std::log2(screen.y / refH);
     return std::exp2(logW + (logH - logW) * match);
@@ -37,9 +38,13 @@ Vec2 Canvas::size() const {
     return {screen.x / s, screen.y / s};
 }
 
-const std::vector<Canvas*>& Canvas::Enabled() { return Registry(); }
+const std::vector<Canvas*>& Canvas::Enabled() {
+    return Registry();
+}
 
-Canvas::~Canvas() { OnDisable(); }
+Canvas::~Canvas() {
+    OnDisable();
+}
 
 void Canvas::OnEnable() {
     auto& list = Registry();

@@ -134,8 +134,8 @@ ImagePtr FontLibrary::Render(const std::string& fontFile, const std::string& utf
                                                                 : TTF_WRAPPED_ALIGN_RIGHT);
     const SDL_Color white{255, 255, 255, 255};
     // Wrap length 0 breaks lines at '\n' only.
-    SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, utf8.c_str(), white,
-                                                          static_cast<Uint32>(std::max(0, wrapWidth)));
+    SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(
+        font, utf8.c_str(), white, static_cast<Uint32>(std::max(0, wrapWidth)));
     if (surface == nullptr) return nullptr;  // e.g. text of only zero-width characters
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(surface);
@@ -162,6 +162,8 @@ int FontLibrary::LineHeight(const std::string& fontFile, int pixelSize) {
     return font != nullptr ? TTF_FontLineSkip(font) : 0;
 }
 
-void FontLibrary::ClearCache() { Cache().Clear(); }
+void FontLibrary::ClearCache() {
+    Cache().Clear();
+}
 
 }  // namespace engine::ui

@@ -12,7 +12,9 @@ Color Graphic::drawColor() const {
             color.a * stateTint_.a};
 }
 
-RectTransform* Graphic::rectTransform() const { return gameObject().GetComponent<RectTransform>(); }
+RectTransform* Graphic::rectTransform() const {
+    return gameObject().GetComponent<RectTransform>();
+}
 
 Rect Graphic::GetPixelAdjustedRect() const {
     RectTransform* rt = rectTransform();

@@ -9,8 +9,9 @@ void Image::Populate(const UiDrawContext& ctx, const UiNode& node, UiDrawList& o
     if (q.rect.width <= 0 || q.rect.height <= 0 || q.color.a <= 0) return;
     if (sprite) {
         // A picture that failed to load (empty) draws nothing rather than a blank block.
-        if (sprite->empty() || sprite->pixels.size() < static_cast<std::size_t>(sprite->width) *
-                                                           static_cast<std::size_t>(sprite->height) * 4)
+        if (sprite->empty() ||
+            sprite->pixels.size() < static_cast<std::size_t>(sprite->width) *
+                                        static_cast<std::size_t>(sprite->height) * 4)
             return;
         q.image = sprite;
         q.uv = uvRect;

@@ -6,9 +6,9 @@
 namespace engine::ui {
 
 /// A UI rectangle filled with a solid colour (no `sprite`) or with a picture tinted by
-/// `color`; an empty picture (one that failed to load) draws nothing. `uvRect` picks the part of the picture (0..1, origin lower-left). With
-/// `preserveAspect` the picture keeps its proportions, centred inside the rectangle.
-/// Main thread only.
+/// `color`; an empty picture (one that failed to load) draws nothing. `uvRect` picks the part of
+/// the picture (0..1, origin lower-left). With `preserveAspect` the picture keeps its proportions,
+/// centred inside the rectangle. Main thread only.
 class Image final : public Graphic {
 public:
     ImagePtr sprite;

@@ -14,7 +14,11 @@ namespace {
 std::size_t SequenceLength(const std::string& s, std::size_t i) {
     auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     unsigned char c = b(i);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    std::size_t n = c < 0x80           ? 1
+                    : (c >> 5) == 0x6  ? 2
+                    : (c >> 4) == 0xE  ? 3
+                    : (c >> 3) == 0x1E ? 4
+                                       : 0;
     if (n == 0 || i + n > s.size()) return 0;
     for (std::size_t k = 1; k < n; ++k)
         if ((b(i + k) & 0xC0) != 0x80) return 0;
@@ -61,7 +65,8 @@ std::string InputField::Accept(const std::string& base, const std::string& typed
         if (keep && contentType == InputContentType::integerNumber) {
             keep = n == 1 && ((c >= '0' && c <= '9') || (c == '-' && out.empty()));
         }
-        if (keep && characterLimit > 0 && count >= static_cast<std::size_t>(characterLimit)) keep = false;
+        if (keep && characterLimit > 0 && count >= static_cast<std::size_t>(characterLimit))
+            keep = false;
         if (keep) {
             out.append(typed, i, n);
             ++count;
@@ -144,11 +149,19 @@ void InputField::PopulateCaret(const UiDrawContext& ctx, UiDrawList& out) const 
     } else {
         // Empty text: where its first character would go.
         switch (t->alignment) {
-            case TextAnchor::upperLeft: case TextAnchor::middleLeft: case TextAnchor::lowerLeft:
-                x = layout.x; break;
-            case TextAnchor::upperRight: case TextAnchor::middleRight: case TextAnchor::lowerRight:
-                x = layout.x + layout.width - width; break;
-            default: x = layout.x + layout.width * 0.5f; break;
+            case TextAnchor::upperLeft:
+            case TextAnchor::middleLeft:
+            case TextAnchor::lowerLeft:
+                x = layout.x;
+                break;
+            case TextAnchor::upperRight:
+            case TextAnchor::middleRight:
+            case TextAnchor::lowerRight:
+                x = layout.x + layout.width - width;
+                break;
+            default:
+                x = layout.x + layout.width * 0.5f;
+                break;
         }
     }
     // On the last line (the bottom one), where typing continues.

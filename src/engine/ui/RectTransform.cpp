@@ -100,7 +100,9 @@ Rect RectTransform::rect() const {
             node.rect.height};
 }
 
-Rect RectTransform::CanvasRect() const { return ComputeNode().CanvasRect(); }
+Rect RectTransform::CanvasRect() const {
+    return ComputeNode().CanvasRect();
+}
 
 engine::ScreenRect RectTransform::ScreenRect() const {
     Canvas* c = nullptr;

@@ -24,7 +24,9 @@ struct Rect {
 struct UiSpace {
     Vec2 scale{1, 1};
     Vec2 offset{0, 0};
-    constexpr Vec2 ToCanvas(Vec2 p) const { return {scale.x * p.x + offset.x, scale.y * p.y + offset.y}; }
+    constexpr Vec2 ToCanvas(Vec2 p) const {
+        return {scale.x * p.x + offset.x, scale.y * p.y + offset.y};
+    }
     /// The rectangle's image (a negative scale flips it; the result has a non-negative size
     /// when `r` has one).
     Rect ToCanvas(const Rect& r) const;

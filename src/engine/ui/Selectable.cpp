@@ -13,8 +13,8 @@ void Selectable::ApplyTint() {
     Graphic* g = ResolvedTargetGraphic();
     if (g == nullptr) return;
     const Color& tint = !IsInteractable() ? colors.disabledColor
-                        : pressed_         ? colors.pressedColor
-                                           : colors.normalColor;
+                        : pressed_        ? colors.pressedColor
+                                          : colors.normalColor;
     g->SetStateTint(tint);
 }
 

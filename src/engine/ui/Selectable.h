@@ -47,7 +47,10 @@ public:
 protected:
     Selectable() = default;
     Selectable(const Selectable& o)
-        : Component(o), interactable(o.interactable), targetGraphic(o.targetGraphic), colors(o.colors) {}
+        : Component(o),
+          interactable(o.interactable),
+          targetGraphic(o.targetGraphic),
+          colors(o.colors) {}
 
     friend class engine::UiSystem;
     /// The pointer went down on this widget at `pointer` (pixels); `rect` is its screen rect.

@@ -25,8 +25,12 @@ bool Slider::Set(float v, bool notify) {
     return true;
 }
 
-void Slider::SetValue(float v) { Set(v, true); }
-void Slider::SetValueWithoutNotify(float v) { Set(v, false); }
+void Slider::SetValue(float v) {
+    Set(v, true);
+}
+void Slider::SetValueWithoutNotify(float v) {
+    Set(v, false);
+}
 
 void Slider::SetMinValue(float v) {
     if (!std::isfinite(v)) return;
@@ -54,8 +58,10 @@ void Slider::SetNormalizedValue(float t) {
 
 void Slider::UpdateVisuals() {
     float t = normalizedValue();
-    bool reverse = direction == SliderDirection::rightToLeft || direction == SliderDirection::topToBottom;
-    bool vertical = direction == SliderDirection::bottomToTop || direction == SliderDirection::topToBottom;
+    bool reverse =
+        direction == SliderDirection::rightToLeft || direction == SliderDirection::topToBottom;
+    bool vertical =
+        direction == SliderDirection::bottomToTop || direction == SliderDirection::topToBottom;
     int axis = vertical ? 1 : 0;
     auto setAxis = [axis](Vec2& v, float value) { (axis == 0 ? v.x : v.y) = value; };
     if (RectTransform* fill = fillRect.get()) {
@@ -76,8 +82,10 @@ void Slider::UpdateVisuals() {
 }
 
 void Slider::SetFromPointer(Vec2 pointer, const engine::ScreenRect& rect) {
-    bool vertical = direction == SliderDirection::bottomToTop || direction == SliderDirection::topToBottom;
-    bool reverse = direction == SliderDirection::rightToLeft || direction == SliderDirection::topToBottom;
+    bool vertical =
+        direction == SliderDirection::bottomToTop || direction == SliderDirection::topToBottom;
+    bool reverse =
+        direction == SliderDirection::rightToLeft || direction == SliderDirection::topToBottom;
     float extent = vertical ? rect.height : rect.width;
     if (!(extent > 0)) return;
     float t = vertical ? (pointer.y - rect.y) / extent : (pointer.x - rect.x) / extent;
@@ -85,7 +93,11 @@ void Slider::SetFromPointer(Vec2 pointer, const engine::ScreenRect& rect) {
     SetNormalizedValue(reverse ? 1 - t : t);
 }
 
-void Slider::OnPointerDown(Vec2 pointer, const engine::ScreenRect& rect) { SetFromPointer(pointer, rect); }
-void Slider::OnPointerDrag(Vec2 pointer, const engine::ScreenRect& rect) { SetFromPointer(pointer, rect); }
+void Slider::OnPointerDown(Vec2 pointer, const engine::ScreenRect& rect) {
+    SetFromPointer(pointer, rect);
+}
+void Slider::OnPointerDrag(Vec2 pointer, const engine::ScreenRect& rect) {
+    SetFromPointer(pointer, rect);
+}
 
 }  // namespace engine::ui

@@ -12,11 +12,14 @@ TextHAlign HorizontalOf(TextAnchor a) {
     switch (a) {
         case TextAnchor::upperLeft:
         case TextAnchor::middleLeft:
-        case TextAnchor::lowerLeft: return TextHAlign::left;
+        case TextAnchor::lowerLeft:
+            return TextHAlign::left;
         case TextAnchor::upperRight:
         case TextAnchor::middleRight:
-        case TextAnchor::lowerRight: return TextHAlign::right;
-        default: return TextHAlign::center;
+        case TextAnchor::lowerRight:
+            return TextHAlign::right;
+        default:
+            return TextHAlign::center;
     }
 }
 
@@ -25,11 +28,14 @@ float VerticalOf(TextAnchor a) {
     switch (a) {
         case TextAnchor::upperLeft:
         case TextAnchor::upperCenter:
-        case TextAnchor::upperRight: return 1.0f;
+        case TextAnchor::upperRight:
+            return 1.0f;
         case TextAnchor::lowerLeft:
         case TextAnchor::lowerCenter:
-        case TextAnchor::lowerRight: return 0.0f;
-        default: return 0.5f;
+        case TextAnchor::lowerRight:
+            return 0.0f;
+        default:
+            return 0.5f;
     }
 }
 

@@ -8,9 +8,15 @@
 namespace engine::ui {
 
 enum class TextAnchor {
-    upperLeft, upperCenter, upperRight,
-    middleLeft, middleCenter, middleRight,
-    lowerLeft, lowerCenter, lowerRight,
+    upperLeft,
+    upperCenter,
+    upperRight,
+    middleLeft,
+    middleCenter,
+    middleRight,
+    lowerLeft,
+    lowerCenter,
+    lowerRight,
 };
 
 /// A text label in the game's bold sans face. `fontSize` is in canvas reference units; the

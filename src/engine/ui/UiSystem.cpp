@@ -40,17 +40,25 @@ ui::UiNode CanvasNode(const ui::Canvas& c) {
 
 }  // namespace
 
-UiSystem::UiSystem(Engine& engine) : engine_(engine), previous_(currentUi) { currentUi = this; }
+UiSystem::UiSystem(Engine& engine) : engine_(engine), previous_(currentUi) {
+    currentUi = this;
+}
 
 UiSystem::~UiSystem() {
     if (currentUi == this) currentUi = previous_;
 }
 
-UiSystem* UiSystem::current() { return currentUi; }
+UiSystem* UiSystem::current() {
+    return currentUi;
+}
 
-bool UiSystem::IsPointerOverUi() { return currentUi != nullptr && currentUi->pointerOverUi(); }
+bool UiSystem::IsPointerOverUi() {
+    return currentUi != nullptr && currentUi->pointerOverUi();
+}
 
-bool UiSystem::HasKeyboardFocus() { return currentUi != nullptr && currentUi->focusedField() != nullptr; }
+bool UiSystem::HasKeyboardFocus() {
+    return currentUi != nullptr && currentUi->focusedField() != nullptr;
+}
 
 ui::InputField* UiSystem::focusedField() const {
     ui::InputField* f = focused_.get();
@@ -68,8 +76,9 @@ std::vector<ui::Canvas*> UiSystem::RootCanvases() const {
             nested = p->gameObject().GetComponent<ui::Canvas>() != nullptr;
         if (!nested) roots.push_back(c);
     }
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](const ui::Canvas* a, const ui::Canvas* b) { return a->sortOrder < b->sortOrder; });
+    std::stable_sort(roots.begin(), roots.end(), [](const ui::Canvas* a, const ui::Canvas* b) {
+        return a->sortOrder < b->sortOrder;
+    });
     return roots;
 }
 
@@ -120,7 +129,8 @@ void UiSystem::ReleaseFocus(bool submit) {
 
 void UiSystem::BeginFrame() {
     // A focused field that was switched off loses the focus quietly.
-    if (ui::InputField* f = focused_.get(); f != nullptr && (!f->isActiveAndEnabled() || !f->isFocused())) {
+    if (ui::InputField* f = focused_.get();
+        f != nullptr && (!f->isActiveAndEnabled() || !f->isFocused())) {
         f->Blur(false, false);
         focused_.reset();
     } else if (f == nullptr) {
@@ -206,7 +216,9 @@ void UiSystem::BuildDrawList(UiDrawList& out) const {
     }
 }
 
-void UiSystem::Render() { BuildDrawList(CurrentUiDrawList()); }
+void UiSystem::Render() {
+    BuildDrawList(CurrentUiDrawList());
+}
 
 void UiSystem::BeforeSceneUnload() {
     if (auto* s = pressed_.get()) s->pressed_ = false;

@@ -301,7 +301,8 @@ void Window::SetIcon(const Image& image, int scale) {
         const int sy = image.height - 1 - y / scale;
         for (int x = 0; x < w; ++x) {
             const Color32 c = image.At(x / scale, sy);
-            std::uint8_t* p = rows + static_cast<std::size_t>(y) * surface->pitch + static_cast<std::size_t>(x) * 4;
+            std::uint8_t* p = rows + static_cast<std::size_t>(y) * surface->pitch +
+                              static_cast<std::size_t>(x) * 4;
             p[0] = c.r;
             p[1] = c.g;
             p[2] = c.b;

@@ -15,7 +15,9 @@
 
 namespace game {
 
-int StoreKeyIndex(int count) { return engine::Random::Range(0, count); }
+int StoreKeyIndex(int count) {
+    return engine::Random::Range(0, count);
+}
 
 std::vector<std::string> EncryptedPlayerPrefs::keys;
 

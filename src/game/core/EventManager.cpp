@@ -4,18 +4,27 @@ namespace game {
 
 const char* ToString(GameState state) {
     switch (state) {
-        case GameState::menu: return "menu";
-        case GameState::game: return "game";
-        case GameState::done: return "done";
-        case GameState::fail: return "fail";
-        case GameState::pause: return "pause";
+        case GameState::menu:
+            return "menu";
+        case GameState::game:
+            return "game";
+        case GameState::done:
+            return "done";
+        case GameState::fail:
+            return "fail";
+        case GameState::pause:
+            return "pause";
     }
     return "unknown";
 }
 
-void EventManager::Awake() { ins = this; }
+void EventManager::Awake() {
+    ins = this;
+}
 
-void EventManager::Start() { UpdateStateRun(GameState::menu); }
+void EventManager::Start() {
+    UpdateStateRun(GameState::menu);
+}
 
 void EventManager::OnDestroy() {
     // A hub from an unloaded scene must not be reachable any more.

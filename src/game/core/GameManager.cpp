@@ -39,7 +39,9 @@ void PlayIf(bool allowed, const engine::Ref<engine::AudioSource>& source) {
 
 }  // namespace
 
-bool GameManager::SoundOn() { return EncryptedPlayerPrefs::GetString("sound") == "on"; }
+bool GameManager::SoundOn() {
+    return EncryptedPlayerPrefs::GetString("sound") == "on";
+}
 
 void GameManager::Awake() {
     instance = this;
@@ -61,7 +63,9 @@ void GameManager::Awake() {
     if (openEnteredLevel) StoreLevel(currentLevel);
 }
 
-void GameManager::OnEnable() { EventManager::StateEvent.Subscribe<&GameManager::UpdateState>(this); }
+void GameManager::OnEnable() {
+    EventManager::StateEvent.Subscribe<&GameManager::UpdateState>(this);
+}
 
 void GameManager::OnDisable() {
     EventManager::StateEvent.Unsubscribe<&GameManager::UpdateState>(this);
@@ -105,7 +109,8 @@ int GameManager::LevelSlotCount() const {
 }
 
 int GameManager::SlotCount(int pictureIndex) const {
-    if (!enemyPositionsParent || pictureIndex < 0 || pictureIndex >= enemyPositionsParent->childCount())
+    if (!enemyPositionsParent || pictureIndex < 0 ||
+        pictureIndex >= enemyPositionsParent->childCount())
         return 0;
     return enemyPositionsParent->GetChild(pictureIndex).childCount();
 }
@@ -135,7 +140,8 @@ void GameManager::GetNextLevel() {
 engine::GameObject* GameManager::MakeEnemy(const engine::Ref<engine::GameObject>& tmpl,
                                            const engine::Vec3& position, const char* kind) {
     if (!tmpl || !enemyParent) {
-        engine::Log(std::string("level: no ") + kind + " enemy in this scene; its slot stays empty");
+        engine::Log(std::string("level: no ") + kind +
+                    " enemy in this scene; its slot stays empty");
         return nullptr;
     }
     engine::GameObject& e =
@@ -168,7 +174,8 @@ void GameManager::Enemy(int level, bool isLooped) {
             scene.CreateObject("marker", &group);
             scene.CreateObject("marker", &group);
         }
-        for (auto [position, time] : {std::pair{engine::Vec3{0, 0.8f, -4}, 2.0f}, {engine::Vec3{2, 0.8f, -3}, 3.0f}})
+        for (auto [position, time] :
+             {std::pair{engine::Vec3{0, 0.8f, -4}, 2.0f}, {engine::Vec3{2, 0.8f, -3}, 3.0f}})
             if (engine::GameObject* e = MakeEnemy(enemy_toggle, position, "toggling"))
                 if (auto* toggle = e->GetComponent<EnemyToggleScript>()) toggle->Init(time, 4);
         if (auto* first = starGroup(1)) first->gameObject().SetActive(false);
@@ -186,19 +193,23 @@ void GameManager::Enemy(int level, bool isLooped) {
         const EnemyEntry& entry = row[j];
         const int slots = SlotCount(level);
         if (static_cast<int>(j) >= slots) {
-            engine::Log("level: picture " + std::to_string(level) + " has " + std::to_string(slots) +
-                        " enemy markers for " + std::to_string(row.size()) + " enemies");
+            engine::Log("level: picture " + std::to_string(level) + " has " +
+                        std::to_string(slots) + " enemy markers for " + std::to_string(row.size()) +
+                        " enemies");
             break;
         }
-        const engine::Vec3 at = enemyPositionsParent->GetChild(level).GetChild(static_cast<int>(j)).position();
+        const engine::Vec3 at =
+            enemyPositionsParent->GetChild(level).GetChild(static_cast<int>(j)).position();
         switch (entry.kind) {
             case EnemyEntry::Kind::bouncing:
                 if (engine::GameObject* e = MakeEnemy(enemy_normal, at, "bouncing"))
-                    if (auto* m = e->GetComponent<EnemyMovement>()) m->Init(entry.direction, entry.speed);
+                    if (auto* m = e->GetComponent<EnemyMovement>())
+                        m->Init(entry.direction, entry.speed);
                 break;
             case EnemyEntry::Kind::toggling:
                 if (engine::GameObject* e = MakeEnemy(enemy_toggle, at, "toggling"))
-                    if (auto* t = e->GetComponent<EnemyToggleScript>(); t != nullptr && entry.hasInit)
+                    if (auto* t = e->GetComponent<EnemyToggleScript>();
+                        t != nullptr && entry.hasInit)
                         t->Init(entry.toggleTime, entry.range);
                 break;
             case EnemyEntry::Kind::firing:
@@ -233,7 +244,8 @@ void GameManager::levelCubeCounterFunction() {
         for (int i = 0; i < enemyParent->childCount(); ++i) {
             engine::Transform& e = enemyParent->GetChild(i);
             const std::string& n = e.gameObject().name;
-            if (e.gameObject().activeInHierarchy() && n != kCaterpillarBody && n != kCaterpillarTail)
+            if (e.gameObject().activeInHierarchy() && n != kCaterpillarBody &&
+                n != kCaterpillarTail)
                 enemies.emplace_back(e);
         }
     }
@@ -241,7 +253,8 @@ void GameManager::levelCubeCounterFunction() {
 }
 
 void GameManager::CellLeftGrid(engine::Transform& cell, bool wasPopped) {
-    auto it = std::find_if(cubes.begin(), cubes.end(), [&](const auto& c) { return c.get() == &cell; });
+    auto it =
+        std::find_if(cubes.begin(), cubes.end(), [&](const auto& c) { return c.get() == &cell; });
     if (it == cubes.end()) return;  // not collected yet: it was never counted
     cubes.erase(it);
     levelTotalCubeCounter = static_cast<float>(cubes.size());
@@ -255,7 +268,9 @@ void GameManager::IncreaseCount() {
     if (SoundOn() && !pop->isPlaying()) pop->Play();
 }
 
-void GameManager::DecreaseCount() { levelCurrentCubeCounter -= 1; }
+void GameManager::DecreaseCount() {
+    levelCurrentCubeCounter -= 1;
+}
 
 void GameManager::ResetCount() {
     levelCurrentCubeCounter = 0;
@@ -281,7 +296,8 @@ void GameManager::WinCondition() {
     // Threshold k removes slot k; the last one also shows the tap-to-fill hint.
     const std::span<const float> thresholds = RemovalThresholds(SlotCount(tempLevel));
     for (std::size_t k = 0; k < thresholds.size(); ++k)
-        if (screenFillRatio >= thresholds[k]) RemoveSlot(static_cast<int>(k), k + 1 == thresholds.size());
+        if (screenFillRatio >= thresholds[k])
+            RemoveSlot(static_cast<int>(k), k + 1 == thresholds.size());
     if (screenFillRatio >= 0.99f) FinishLevel();
 }
 
@@ -291,7 +307,8 @@ void GameManager::RemoveSlot(int k, bool showTapToFill) {
     engine::Ref<engine::Transform> enemy = enemies[static_cast<std::size_t>(k)];
     if (!enemy || !enemy->gameObject().activeInHierarchy()) return;
     if (stars && k < stars->childCount()) {
-        if (auto* a = stars->GetChild(k).gameObject().GetComponentInChildren<engine::Animator>(true))
+        if (auto* a =
+                stars->GetChild(k).gameObject().GetComponentInChildren<engine::Animator>(true))
             a->SetTrigger("done");
     }
     if (enemyDeathEffect)
@@ -382,7 +399,9 @@ void GameManager::ClearEnemyList() {
     for (auto& e : enemies) e.reset();
 }
 
-void GameManager::WaitForCleaning() { StartRoutine(CleaningRoutine()); }
+void GameManager::WaitForCleaning() {
+    StartRoutine(CleaningRoutine());
+}
 
 engine::Routine GameManager::CleaningRoutine() {
     co_await engine::WaitSeconds{3};

@@ -119,8 +119,8 @@ private:
     void SetTrailActive(engine::Transform& head, bool active);
     /// A clone of `tmpl` under enemyParent at `position`, switched on; nullptr (logged) when the
     /// scene has no such template.
-    engine::GameObject* MakeEnemy(const engine::Ref<engine::GameObject>& tmpl, const engine::Vec3& position,
-                                  const char* kind);
+    engine::GameObject* MakeEnemy(const engine::Ref<engine::GameObject>& tmpl,
+                                  const engine::Vec3& position, const char* kind);
     int SlotCount(int pictureIndex) const;
 
     std::int32_t tempLevel = 0;

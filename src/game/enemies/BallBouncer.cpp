@@ -26,7 +26,8 @@ void BallBouncer::OnCollisionEnter(const engine::Collision& collision) {
 
 void BallBouncer::Bounce(const engine::Vec3& collisionNormal) {
     if (!rb) return;
-    rb->SetVelocity(EnemyMovement::BouncedVelocity(lastFrameVelocity, collisionNormal, minVelocity));
+    rb->SetVelocity(
+        EnemyMovement::BouncedVelocity(lastFrameVelocity, collisionNormal, minVelocity));
 }
 
 }  // namespace game

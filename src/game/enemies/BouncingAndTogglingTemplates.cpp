@@ -17,13 +17,13 @@ namespace game {
 
 namespace {
 
+using enemy_parts::HitMarker;
+using enemy_parts::MakeMaterial;
+using enemy_parts::Piece;
 using engine::Color;
 using engine::GameObject;
 using engine::PrimitiveType;
 using engine::Vec3;
-using enemy_parts::HitMarker;
-using enemy_parts::MakeMaterial;
-using enemy_parts::Piece;
 
 constexpr float kColliderRadius = 0.3f;
 

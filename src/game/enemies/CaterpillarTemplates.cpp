@@ -13,13 +13,13 @@ namespace game {
 
 namespace {
 
+using enemy_parts::MakeMaterial;
+using enemy_parts::Piece;
 using engine::Color;
 using engine::GameObject;
 using engine::MaterialPtr;
 using engine::PrimitiveType;
 using engine::Vec3;
-using enemy_parts::MakeMaterial;
-using enemy_parts::Piece;
 
 struct Palette {
     MaterialPtr skin = MakeMaterial(Color(0.55f, 0.86f, 0.16f), "caterpillarSkin");
@@ -43,15 +43,20 @@ GameObject& Build(engine::Scene& scene, CaterpillarPart part, const Palette& p) 
     enemy_parts::Shadow(scene, t, p.shadow, -0.3f, enemy_parts::kOutlineDiameter);
     enemy_parts::HitMarker(scene, t, 0.95f, p.hit);
     constexpr float k = enemy_parts::kLookScale;
-    Piece(scene, "Rim", t, PrimitiveType::torus, p.skin, {0, -0.29f, 0}, Vec3{0.62f, 0.3f, 0.62f} * k);
+    Piece(scene, "Rim", t, PrimitiveType::torus, p.skin, {0, -0.29f, 0},
+          Vec3{0.62f, 0.3f, 0.62f} * k);
     scene.CreateObject("Anchor", &t);
 
     // 4: the facing pivot; the look faces its -X. The segments keep their spacing on the pivot
     // and grow by kLookScale about their own centres, so the three parts overlap into one body.
     GameObject& facing = scene.CreateObject("Facing", &t);
     engine::Transform& f = facing.transform();
-    const float back = part == CaterpillarPart::head ? 0.0f : part == CaterpillarPart::body ? 0.3f : 0.58f;
-    const float base = part == CaterpillarPart::head ? 0.64f : part == CaterpillarPart::body ? 0.56f : 0.48f;
+    const float back = part == CaterpillarPart::head   ? 0.0f
+                       : part == CaterpillarPart::body ? 0.3f
+                                                       : 0.58f;
+    const float base = part == CaterpillarPart::head   ? 0.64f
+                       : part == CaterpillarPart::body ? 0.56f
+                                                       : 0.48f;
     const float size = base * k;
     const Vec3 centre{back, 0, 0};
     // A feature placed `offset` from the segment centre at the base size.
@@ -69,10 +74,11 @@ GameObject& Build(engine::Scene& scene, CaterpillarPart part, const Palette& p) 
                            {0.18f, 0.18f, 0.18f});
                 part_piece("Pupil", PrimitiveType::sphere, p.dark, {-0.35f, 0.15f, 0.14f * side},
                            {0.09f, 0.09f, 0.09f});
-                part_piece("Antenna", PrimitiveType::cylinder, p.dark, {-0.08f, 0.42f, 0.12f * side},
-                           {0.035f, 0.13f, 0.035f}, {-15 * side, 0, 0});
-                part_piece("AntennaTip", PrimitiveType::sphere, p.band, {-0.08f, 0.56f, 0.16f * side},
-                           {0.08f, 0.08f, 0.08f});
+                part_piece("Antenna", PrimitiveType::cylinder, p.dark,
+                           {-0.08f, 0.42f, 0.12f * side}, {0.035f, 0.13f, 0.035f},
+                           {-15 * side, 0, 0});
+                part_piece("AntennaTip", PrimitiveType::sphere, p.band,
+                           {-0.08f, 0.56f, 0.16f * side}, {0.08f, 0.08f, 0.08f});
             }
             break;
         case CaterpillarPart::body:
@@ -81,7 +87,8 @@ GameObject& Build(engine::Scene& scene, CaterpillarPart part, const Palette& p) 
                            {0.12f, 0.12f, 0.12f});
             break;
         case CaterpillarPart::tail:
-            part_piece("Tip", PrimitiveType::cone, p.band, {0.3f, 0, 0}, {0.22f, 0.26f, 0.22f}, {0, 0, -90});
+            part_piece("Tip", PrimitiveType::cone, p.band, {0.3f, 0, 0}, {0.22f, 0.26f, 0.22f},
+                       {0, 0, -90});
             break;
     }
 
@@ -93,9 +100,12 @@ GameObject& Build(engine::Scene& scene, CaterpillarPart part, const Palette& p) 
 
 std::string_view CaterpillarTemplateName(CaterpillarPart part) {
     switch (part) {
-        case CaterpillarPart::head: return "EnemyT\xC4\xB1rt\xC4\xB1l";
-        case CaterpillarPart::body: return "EnemyT\xC4\xB1rt\xC4\xB1l (1)";
-        case CaterpillarPart::tail: return "EnemyT\xC4\xB1rt\xC4\xB1l (2)";
+        case CaterpillarPart::head:
+            return "EnemyT\xC4\xB1rt\xC4\xB1l";
+        case CaterpillarPart::body:
+            return "EnemyT\xC4\xB1rt\xC4\xB1l (1)";
+        case CaterpillarPart::tail:
+            return "EnemyT\xC4\xB1rt\xC4\xB1l (2)";
     }
     return {};
 }

@@ -7,7 +7,9 @@
 
 namespace game {
 
-void EnemyAmmoScript::Start() { gameObject().name = "Ammo"; }
+void EnemyAmmoScript::Start() {
+    gameObject().name = "Ammo";
+}
 
 void EnemyAmmoScript::Update() {
     currentTime += engine::Time::deltaTime();

@@ -12,9 +12,13 @@ constexpr float kTurnPerSalvo = 30.0f;    // degrees about the own up axis
 
 }  // namespace
 
-void EnemyFireScript::Init(const engine::Vec3& /*pos*/, float time) { fireTime = time; }
+void EnemyFireScript::Init(const engine::Vec3& /*pos*/, float time) {
+    fireTime = time;
+}
 
-void EnemyFireScript::Start() { StartRoutine(waitAndShoot()); }
+void EnemyFireScript::Start() {
+    StartRoutine(waitAndShoot());
+}
 
 void EnemyFireScript::FireSalvo() {
     const engine::Transform& self = transform();
@@ -26,9 +30,10 @@ void EnemyFireScript::FireSalvo() {
     const engine::Vec3 directions[4] = {forward, -forward, right, -right};
     for (int k = 0; k < 4; ++k) {
         // A missing template part is a scene fault: the Ref throws and the engine logs it.
-        engine::GameObject& clone = engine::Instantiate(projectile->gameObject(), (*points[k])->position(),
-                                                        engine::Quat::Identity(), nullptr);
-        if (auto* body = clone.GetComponent<engine::Rigidbody>()) body->SetVelocity(directions[k] * speed);
+        engine::GameObject& clone = engine::Instantiate(
+            projectile->gameObject(), (*points[k])->position(), engine::Quat::Identity(), nullptr);
+        if (auto* body = clone.GetComponent<engine::Rigidbody>())
+            body->SetVelocity(directions[k] * speed);
     }
 }
 

@@ -14,7 +14,8 @@ void EnemyFollowingScript::Update() {
     engine::Transform& t = transform();
     // Standing on the target leaves the facing as it is (LookAt ignores a zero direction).
     t.LookAt(input->userClickedPositionVector, engine::Vec3::Up());
-    t.Translate(engine::Vec3::Forward() * (enemySpeed * engine::Time::deltaTime()), engine::Space::self);
+    t.Translate(engine::Vec3::Forward() * (enemySpeed * engine::Time::deltaTime()),
+                engine::Space::self);
 }
 
 }  // namespace game

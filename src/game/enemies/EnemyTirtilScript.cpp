@@ -87,8 +87,9 @@ engine::Routine EnemyTirtilScript::waitAndMove(float waitTime) {
             break;
     }
     engine::RaycastHit hit;
-    const bool met = engine::Physics::Raycast(self.position() - engine::Vec3{0, kProbeDrop, 0}, probe,
-                                              hit, kProbeLength, engine::Physics::kDefaultRaycastLayers);
+    const bool met =
+        engine::Physics::Raycast(self.position() - engine::Vec3{0, kProbeDrop, 0}, probe, hit,
+                                 kProbeLength, engine::Physics::kDefaultRaycastLayers);
     if (direction == CrawlDirection::right) objectHit = met ? hit : engine::RaycastHit{};
     if (!met)
         canWalk = true;
@@ -116,15 +117,27 @@ engine::Routine EnemyTirtilScript::waitAndMove(float waitTime) {
 
 void EnemyTirtilScript::CrawlStep(int step) {
     switch (step) {
-        case 0: Move(head, crawlDelta_); break;
-        case 1: Move(head, crawlDelta_); Move(body, crawlDelta_); break;
-        case 2: Move(body, crawlDelta_); Move(tail, crawlDelta_); break;
-        case 3: Move(tail, crawlDelta_); break;
-        default: break;
+        case 0:
+            Move(head, crawlDelta_);
+            break;
+        case 1:
+            Move(head, crawlDelta_);
+            Move(body, crawlDelta_);
+            break;
+        case 2:
+            Move(body, crawlDelta_);
+            Move(tail, crawlDelta_);
+            break;
+        case 3:
+            Move(tail, crawlDelta_);
+            break;
+        default:
+            break;
     }
 }
 
-void EnemyTirtilScript::Move(const engine::Ref<engine::Transform>& part, const engine::Vec3& delta) {
+void EnemyTirtilScript::Move(const engine::Ref<engine::Transform>& part,
+                             const engine::Vec3& delta) {
     if (engine::Transform* t = part.get()) t->SetPosition(t->position() + delta);
 }
 

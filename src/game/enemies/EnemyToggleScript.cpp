@@ -17,7 +17,9 @@ void EnemyToggleScript::Init(float time, float randomRange) {
 
 // Awake, not OnEnable: a continue switches the enemy back on, and its blinking must not
 // start over then. Awake runs once per enemy, clones included.
-void EnemyToggleScript::Awake() { run_ = StartRoutine(waitAndToggleFunc()); }
+void EnemyToggleScript::Awake() {
+    run_ = StartRoutine(waitAndToggleFunc());
+}
 
 void EnemyToggleScript::OnDisable() {
     StopRoutine(run_);
@@ -32,7 +34,8 @@ engine::Routine EnemyToggleScript::waitAndToggleFunc() {
         return t.GetChild(kBodyChild).gameObject().GetComponent<engine::MeshRenderer>();
     };
     auto setCollider = [this](bool on) {
-        if (auto* collider = gameObject().GetComponent<engine::Collider>()) collider->SetEnabled(on);
+        if (auto* collider = gameObject().GetComponent<engine::Collider>())
+            collider->SetEnabled(on);
     };
     engine::MeshRenderer* renderer = bodyRenderer();
     if (renderer == nullptr) {

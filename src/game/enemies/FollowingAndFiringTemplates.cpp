@@ -17,14 +17,14 @@ namespace game {
 
 namespace {
 
+using enemy_parts::AddScriptedBody;
+using enemy_parts::MakeMaterial;
+using enemy_parts::Piece;
 using engine::Color;
 using engine::GameObject;
 using engine::MaterialPtr;
 using engine::PrimitiveType;
 using engine::Vec3;
-using enemy_parts::AddScriptedBody;
-using enemy_parts::MakeMaterial;
-using enemy_parts::Piece;
 
 constexpr float kFollowerRadius = 0.3f;
 constexpr float kFireRadius = 0.35f;
@@ -62,8 +62,10 @@ engine::GameObject& BuildFollowingEnemyTemplate(engine::Scene& scene) {
     // Eyes on the forward side, so the way it walks shows at a glance.
     engine::Transform& b = body.transform();
     for (float side : {-1.0f, 1.0f}) {
-        Piece(scene, "Eye", b, PrimitiveType::sphere, eye, {0.22f * side, 0.35f, 0.4f}, {0.3f, 0.6f, 0.3f});
-        Piece(scene, "Pupil", b, PrimitiveType::sphere, pupil, {0.22f * side, 0.38f, 0.52f}, {0.14f, 0.28f, 0.14f});
+        Piece(scene, "Eye", b, PrimitiveType::sphere, eye, {0.22f * side, 0.35f, 0.4f},
+              {0.3f, 0.6f, 0.3f});
+        Piece(scene, "Pupil", b, PrimitiveType::sphere, pupil, {0.22f * side, 0.38f, 0.52f},
+              {0.14f, 0.28f, 0.14f});
     }
 
     root.AddComponent<EnemyFollowingScript>().enemySpeed = kFollowingEnemySpeed;
@@ -78,14 +80,16 @@ engine::GameObject& BuildAmmoTemplate(engine::Scene& scene) {
     root.AddComponent<engine::SphereCollider>(kAmmoRadius);
     auto& rb = root.AddComponent<engine::Rigidbody>();
     rb.SetUseGravity(false);
-    rb.SetConstraints(engine::RigidbodyConstraints::freezePositionY | engine::RigidbodyConstraints::freezeRotation);
+    rb.SetConstraints(engine::RigidbodyConstraints::freezePositionY |
+                      engine::RigidbodyConstraints::freezeRotation);
     Piece(scene, "Shell", root.transform(), PrimitiveType::sphere, glow, {0, 0, 0},
           Vec3::One() * (2 * kAmmoRadius));
     root.AddComponent<EnemyAmmoScript>().lifeSpan = kAmmoLifeSpan;
     return root;
 }
 
-engine::GameObject& BuildFiringEnemyTemplate(engine::Scene& scene, engine::GameObject& ammoTemplate) {
+engine::GameObject& BuildFiringEnemyTemplate(engine::Scene& scene,
+                                             engine::GameObject& ammoTemplate) {
     const MaterialPtr hull = MakeMaterial(Color(0.12f, 0.2f, 0.5f), "turretHull");
     const MaterialPtr barrel = MakeMaterial(Color(1, 0.52f, 0.05f), "turretBarrel");
 
@@ -99,8 +103,8 @@ engine::GameObject& BuildFiringEnemyTemplate(engine::Scene& scene, engine::GameO
     AddHitMarkerAndShadow(scene, t, 0.7f * enemy_parts::kLookScale + kOutlineRim);
 
     auto& script = root.AddComponent<EnemyFireScript>();
-    engine::Ref<engine::Transform>* points[4] = {&script.spawnPoint1, &script.spawnPoint2, &script.spawnPoint3,
-                                                 &script.spawnPoint4};
+    engine::Ref<engine::Transform>* points[4] = {&script.spawnPoint1, &script.spawnPoint2,
+                                                 &script.spawnPoint3, &script.spawnPoint4};
     const Vec3 out[4] = {Vec3::Forward(), -Vec3::Forward(), Vec3::Right(), -Vec3::Right()};
     for (int k = 0; k < 4; ++k) {
         GameObject& point = scene.CreateObject("SpawnPoint" + std::to_string(k + 1), &t);
@@ -111,8 +115,8 @@ engine::GameObject& BuildFiringEnemyTemplate(engine::Scene& scene, engine::GameO
     GameObject& barrels = scene.CreateObject("Barrels", &t);
     for (int k = 0; k < 4; ++k) {
         const Vec3 euler = k < 2 ? Vec3{90, 0, 0} : Vec3{0, 0, 90};
-        Piece(scene, "Barrel", barrels.transform(), PrimitiveType::cylinder, barrel, out[k] * kBarrelCentre,
-              {kBarrelWidth, kBarrelLength / 2, kBarrelWidth}, euler);
+        Piece(scene, "Barrel", barrels.transform(), PrimitiveType::cylinder, barrel,
+              out[k] * kBarrelCentre, {kBarrelWidth, kBarrelLength / 2, kBarrelWidth}, euler);
     }
     // An orange ring round the top of the hull keeps the navy turret readable on dark pictures.
     const float hullTop = 0.3f * enemy_parts::kLookScale;

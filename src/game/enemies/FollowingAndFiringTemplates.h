@@ -34,7 +34,8 @@ engine::GameObject& BuildAmmoTemplate(engine::Scene& scene);
 /// orange hull ring. Carries
 /// EnemyFireScript with `projectile` = the rigid body of `ammoTemplate` and ammoSpeed =
 /// kFiringEnemyAmmoSpeed; fireTime is left to the level table.
-engine::GameObject& BuildFiringEnemyTemplate(engine::Scene& scene, engine::GameObject& ammoTemplate);
+engine::GameObject& BuildFiringEnemyTemplate(engine::Scene& scene,
+                                             engine::GameObject& ammoTemplate);
 
 struct FiringEnemyTemplates {
     engine::GameObject* enemy = nullptr;

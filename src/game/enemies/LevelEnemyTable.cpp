@@ -73,6 +73,8 @@ const std::vector<E>& Row(int level) {
 
 }  // namespace
 
-std::span<const EnemyEntry> LevelEnemies(int level) { return Row(level); }
+std::span<const EnemyEntry> LevelEnemies(int level) {
+    return Row(level);
+}
 
 }  // namespace game

@@ -12,12 +12,12 @@ namespace game {
 struct EnemyEntry {
     enum class Kind : std::uint8_t { bouncing, toggling, firing, following, caterpillar };
     Kind kind = Kind::bouncing;
-    engine::Vec3 direction;   // bouncing: launch direction (y = 0)
-    float speed = 0;          // bouncing: the speed floor
-    float toggleTime = 0;     // toggling: seconds between jumps (with `hasInit`)
-    float range = 0;          // toggling: jump radius (with `hasInit`)
-    bool hasInit = false;     // toggling: false keeps the template's own settings
-    float fireTime = 0;       // firing: seconds between salvos
+    engine::Vec3 direction;  // bouncing: launch direction (y = 0)
+    float speed = 0;         // bouncing: the speed floor
+    float toggleTime = 0;    // toggling: seconds between jumps (with `hasInit`)
+    float range = 0;         // toggling: jump radius (with `hasInit`)
+    bool hasInit = false;    // toggling: false keeps the template's own settings
+    float fireTime = 0;      // firing: seconds between salvos
 
     static constexpr EnemyEntry B(float x, float z, float s) {
         EnemyEntry e;

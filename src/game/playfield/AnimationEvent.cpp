@@ -4,7 +4,9 @@
 
 namespace game {
 
-void AnimationEvent::DisableSelf() { gameObject().SetActive(false); }
+void AnimationEvent::DisableSelf() {
+    gameObject().SetActive(false);
+}
 
 bool AnimationEvent::OnAnimationEvent(const std::string& name) {
     if (name != "DisableSelf") return false;

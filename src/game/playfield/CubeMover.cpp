@@ -22,9 +22,13 @@ constexpr const char* kFollowingEnemyName = "EnemyFollowing";
 
 }  // namespace
 
-void CubeMover::OnEnable() { EventManager::ColorEvent.Subscribe<&CubeMover::UpdateColor>(this); }
+void CubeMover::OnEnable() {
+    EventManager::ColorEvent.Subscribe<&CubeMover::UpdateColor>(this);
+}
 
-void CubeMover::OnDisable() { EventManager::ColorEvent.Unsubscribe<&CubeMover::UpdateColor>(this); }
+void CubeMover::OnDisable() {
+    EventManager::ColorEvent.Unsubscribe<&CubeMover::UpdateColor>(this);
+}
 
 void CubeMover::Awake() {
     // Not left to Start: a level's cubes are switched on during its first frame, so their
@@ -82,7 +86,8 @@ void CubeMover::OnCollisionEnter(const engine::Collision& collision) {
             if (other->name == kFollowingEnemyName) {
                 // Stop the follower where it is: first its body, then its steering script.
                 if (auto* body = other->GetComponent<engine::Rigidbody>()) engine::Destroy(*body);
-                if (auto* script = other->GetComponent<EnemyFollowingScript>()) engine::Destroy(*script);
+                if (auto* script = other->GetComponent<EnemyFollowingScript>())
+                    engine::Destroy(*script);
             }
             if (VibrationController::ins != nullptr) VibrationController::ins->StopContinuous();
             if (InputController::ins != nullptr) InputController::ins->StopOverride();

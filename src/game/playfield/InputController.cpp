@@ -39,7 +39,8 @@ void InputController::OnDestroy() {
 void InputController::ComputeBottom() {
     const int h = engine::Input::screenHeight();
     const int w = engine::Input::screenWidth();
-    bottom = {0.0f, static_cast<float>(h - h / 10), static_cast<float>(w), static_cast<float>(h / 10)};
+    bottom = {0.0f, static_cast<float>(h - h / 10), static_cast<float>(w),
+              static_cast<float>(h / 10)};
     bottomFor_ = {w, h};
 }
 
@@ -63,7 +64,8 @@ void InputController::Update() {
         engine::Input::GetMouseButtonDown(0) && !engine::UiSystem::IsPointerOverUi();
     EventManager* hub = EventManager::ins;
     if (hub == nullptr) return;
-    if (hub->currentState == GameState::menu && pressed && canClick && UserInterface::ins != nullptr)
+    if (hub->currentState == GameState::menu && pressed && canClick &&
+        UserInterface::ins != nullptr)
         UserInterface::ins->StartGame();
     if (hub->currentState != GameState::game) return;
 
@@ -74,11 +76,10 @@ void InputController::Update() {
         StopContinuousHaptic();
         engine::Camera* camera = engine::Camera::main();
         engine::RaycastHit hit;
-        if (camera != nullptr && cylinder &&
-            RaycastFrom(*camera, p, hit)) {
+        if (camera != nullptr && cylinder && RaycastFrom(*camera, p, hit)) {
             userClickedPositionVector = {hit.point.x, 1.0f, hit.point.z};
-            currentInstantiated = engine::Instantiate(*cylinder, engine::Vec3{hit.point.x, 0.2f, hit.point.z},
-                                                      engine::Quat::Identity());
+            currentInstantiated = engine::Instantiate(
+                *cylinder, engine::Vec3{hit.point.x, 0.2f, hit.point.z}, engine::Quat::Identity());
             isClicked = true;
             canDie = true;
         }
@@ -86,7 +87,8 @@ void InputController::Update() {
 
     if (isClicked && canDie) {
         if (currentInstantiated)
-            currentInstantiated->transform().SetLocalScale({increaseModifier, 0.4f, increaseModifier});
+            currentInstantiated->transform().SetLocalScale(
+                {increaseModifier, 0.4f, increaseModifier});
         hub->ColorEventRun(true, false);
         increaseModifier += increaseSpeed * engine::Time::deltaTime();
         if (GameManager::instance != nullptr && GameManager::instance->screenFillRatio == 1.0f) {
@@ -125,7 +127,9 @@ void InputController::MouseUp(bool normal) {
     increaseModifier = 0.2f;
 }
 
-void InputController::StopOverride() { StartRoutine(StopVibration()); }
+void InputController::StopOverride() {
+    StartRoutine(StopVibration());
+}
 
 engine::Routine InputController::StopVibration() {
     co_await engine::WaitSeconds{engine::Random::Range(0.1f, 0.4f)};

@@ -5,7 +5,9 @@
 
 namespace game {
 
-void Rotate::Start() { angle = transform().eulerAngles(); }
+void Rotate::Start() {
+    angle = transform().eulerAngles();
+}
 
 void Rotate::Update() {
     angle.y += 100.0f * engine::Time::deltaTime();

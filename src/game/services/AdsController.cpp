@@ -80,7 +80,9 @@ void ResumeLevel() {
 
 }  // namespace
 
-void AdsController::Awake() { ins = this; }
+void AdsController::Awake() {
+    ins = this;
+}
 
 void AdsController::OnDestroy() {
     if (ins == this) ins = nullptr;

@@ -16,7 +16,8 @@ std::string ScoreText(float ratio) {
 engine::AttributionValues LevelEventValues(std::string_view eventName, int level, float ratio) {
     engine::AttributionValues values;
     values.emplace_back("Level", std::to_string(level));
-    if (eventName != "Start" && eventName != "start") values.emplace_back("Score", ScoreText(ratio));
+    if (eventName != "Start" && eventName != "start")
+        values.emplace_back("Score", ScoreText(ratio));
     return values;
 }
 

@@ -112,7 +112,9 @@ std::optional<std::int32_t> ParseLevel(std::string_view text) {
 
 }  // namespace
 
-void UserInterface::Awake() { ins = this; }
+void UserInterface::Awake() {
+    ins = this;
+}
 
 void UserInterface::OnDestroy() {
     if (ins == this) ins = nullptr;
@@ -285,9 +287,13 @@ void UserInterface::Settings() {
     if (settingsButtonAnimator) settingsButtonAnimator->SetBool("open", settingsOpen);
 }
 
-void UserInterface::Sound() { ToggleSetting(kSoundKey, sound); }
+void UserInterface::Sound() {
+    ToggleSetting(kSoundKey, sound);
+}
 
-void UserInterface::Vibration() { ToggleSetting(kVibrationKey, vibration); }
+void UserInterface::Vibration() {
+    ToggleSetting(kVibrationKey, vibration);
+}
 
 void UserInterface::ArrangeColors(int a) {
     const int n = static_cast<int>(backgroundColors.size());
@@ -342,12 +348,17 @@ std::string UserInterface::GetNextEffectGood() {
 }
 
 void UserInterface::toggleDebugPanelFunc() {
-    if (engine::GameObject* panel = debugPanelObj.get()) panel->SetActive(!panel->activeInHierarchy());
+    if (engine::GameObject* panel = debugPanelObj.get())
+        panel->SetActive(!panel->activeInHierarchy());
 }
 
-void UserInterface::yesEnemyFunc() { engine::PlayerPrefs::SetInt(kEnemyKey, 1); }
+void UserInterface::yesEnemyFunc() {
+    engine::PlayerPrefs::SetInt(kEnemyKey, 1);
+}
 
-void UserInterface::noEnemyFunc() { engine::PlayerPrefs::SetInt(kEnemyKey, 0); }
+void UserInterface::noEnemyFunc() {
+    engine::PlayerPrefs::SetInt(kEnemyKey, 0);
+}
 
 void UserInterface::enteredLevelFunc() {
     const auto say = [this](const std::string& message) {
@@ -364,8 +375,10 @@ void UserInterface::enteredLevelFunc() {
     if (!level) {
         // The stored level stays as it was: a typo must not cost the progress.
         engine::Log("ui: developer panel: '" + label->text + "' is not a level from " +
-                    std::to_string(kFirstLevel) + " to " + std::to_string(kLastLevel) + "; nothing stored");
-        say("Type a level from " + std::to_string(kFirstLevel) + " to " + std::to_string(kLastLevel));
+                    std::to_string(kFirstLevel) + " to " + std::to_string(kLastLevel) +
+                    "; nothing stored");
+        say("Type a level from " + std::to_string(kFirstLevel) + " to " +
+            std::to_string(kLastLevel));
         return;
     }
     // Takes effect at the next scene load.

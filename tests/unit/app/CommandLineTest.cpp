@@ -74,7 +74,8 @@ struct RunResult {
 
 /// Runs the game with `args`; `wrapper` (such as "timeout 20") goes in front of it.
 RunResult RunBinary(const std::string& args, const std::string& wrapper = "") {
-    std::string cmd = (wrapper.empty() ? "" : wrapper + " ") + POPFILL_BINARY + " " + args + " 2>&1";
+    std::string cmd =
+        (wrapper.empty() ? "" : wrapper + " ") + POPFILL_BINARY + " " + args + " 2>&1";
     RunResult r{-1, {}};
     FILE* p = popen(cmd.c_str(), "r");
     if (p == nullptr) return r;
@@ -107,8 +108,9 @@ TEST_F(BinaryTest, BadCommandLineExitsWithStatusTwo) {
         EXPECT_THAT(r.output, HasSubstr("--help")) << args;
     }
     // A malformed replay names the line and the field, and is a bad command line too.
-    std::ofstream(dir / "bad.json") << "{\"events\": [\n  {\"t\": 0.5, \"type\": \"down\", \"x\": 0.5, \"y\": 0.4},\n"
-                                       "  {\"t\": 1.0, \"type\": \"up\", \"x\": 0.5, \"y\": 7}\n]}\n";
+    std::ofstream(dir / "bad.json")
+        << "{\"events\": [\n  {\"t\": 0.5, \"type\": \"down\", \"x\": 0.5, \"y\": 0.4},\n"
+           "  {\"t\": 1.0, \"type\": \"up\", \"x\": 0.5, \"y\": 7}\n]}\n";
     RunResult bad = RunBinary("--headless --frames 1 --replay " + (dir / "bad.json").string());
     EXPECT_EQ(bad.status, 2);
     EXPECT_THAT(bad.output, HasSubstr("bad.json:3:"));
@@ -132,8 +134,8 @@ TEST_F(BinaryTest, BadCommandLineExitsWithStatusTwo) {
 
 TEST_F(BinaryTest, HeadlessRunWritesTheSceneDumpAndTheStore) {
     auto dump = dir / "scene.json";
-    RunResult r = RunBinary("--headless --frames 10 --seed 7 --data-dir " + (dir / "data").string() +
-                            " --dump-scene " + dump.string());
+    RunResult r = RunBinary("--headless --frames 10 --seed 7 --data-dir " +
+                            (dir / "data").string() + " --dump-scene " + dump.string());
     ASSERT_EQ(r.status, 0) << r.output;
     std::ifstream in(dump);
     ASSERT_TRUE(in.good());
@@ -148,7 +150,8 @@ TEST_F(BinaryTest, HeadlessRunWritesTheSceneDumpAndTheStore) {
         if (o["name"] == "Managers") {
             foundHub = true;
             EXPECT_EQ(o["components"][0], "Transform");
-            for (const char* c : {"EventManager", "GameManager", "UserInterface", "InputController"})
+            for (const char* c :
+                 {"EventManager", "GameManager", "UserInterface", "InputController"})
                 EXPECT_NE(std::find(o["components"].begin(), o["components"].end(), c),
                           o["components"].end())
                     << c;

@@ -47,7 +47,7 @@ TEST(FramePacerTest, FramesKeepToOneRefreshWhenTheSwapDoesNotWait) {
         {1.000, period},                           // the first frame starts the rhythm
         {1.000 + period + 0.002, period - 0.002},  // a quick frame waits for its slot
         {1.000 + 2 * period + 0.010, period - 0.010},
-        {1.000 + 3 * period + 0.020, 0.0},         // a slow frame: the next one starts at once
+        {1.000 + 3 * period + 0.020, 0.0},             // a slow frame: the next one starts at once
         {1.000 + 3 * period + 0.025, period - 0.005},  // and keeps the new rhythm
     };
     app::FramePacer pacer;

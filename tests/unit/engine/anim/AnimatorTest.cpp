@@ -82,13 +82,14 @@ TEST_F(AnimatorTest, CurvesInterpolateLinearSmoothAndHeld) {
     };
     const Case cases[] = {
         // Keys (given out of order): 0 → 2, 0.5 → 10, 1 → 4.
-        {Interpolation::linear, -1, 2},       {Interpolation::linear, 0.125f, 4},
+        {Interpolation::linear, -1, 2},         {Interpolation::linear, 0.125f, 4},
         {Interpolation::smooth, 0.125f, 3.25f}, {Interpolation::smooth, 0.75f, 7},
-        {Interpolation::constant, 0.99f, 10}, {Interpolation::linear, 5, 4},
+        {Interpolation::constant, 0.99f, 10},   {Interpolation::linear, 5, 4},
     };
     for (const Case& c : cases) {
         AnimationClip clip("c");
-        clip.AddLocalPosition("", {{1, {4, 0, 0}}, {0, {2, 0, 0}}, {0.5f, {10, 0, 0}}}, c.interpolation);
+        clip.AddLocalPosition("", {{1, {4, 0, 0}}, {0, {2, 0, 0}}, {0.5f, {10, 0, 0}}},
+                              c.interpolation);
         EXPECT_FLOAT_EQ(clip.curves()[0].Evaluate(c.t)[0], c.expected)
             << static_cast<int>(c.interpolation) << " at " << c.t;
     }
@@ -100,7 +101,8 @@ TEST_F(AnimatorTest, TriggerPlaysTheClipAtKnownTimesAndCallsItsEventOnce) {
     auto& rx = cube.AddComponent<Receiver>();
     Frames(3);
     EXPECT_EQ(anim.currentStateName(), "Idle");
-    EXPECT_EQ(cube.transform().localScale(), Vec3::One()) << "a state without a clip writes nothing";
+    EXPECT_EQ(cube.transform().localScale(), Vec3::One())
+        << "a state without a clip writes nothing";
 
     anim.SetTrigger("reset");
     const float expected[] = {1.25f, 1.5f, 1.25f, 1.0f, 1.0f, 1.0f};
@@ -284,7 +286,8 @@ TEST_F(AnimatorTest, BadClipsAndControllersAreRefusedWhileBuilding) {
     c.AddState("A");
     EXPECT_THROW(c.AddState("A"), std::invalid_argument);
     EXPECT_THROW(c.AddTransition("A", "B", AnimatorCondition::Trigger("t")), std::invalid_argument);
-    EXPECT_THROW(c.AddAnyStateTransition("A", std::vector<AnimatorCondition>{}), std::invalid_argument);
+    EXPECT_THROW(c.AddAnyStateTransition("A", std::vector<AnimatorCondition>{}),
+                 std::invalid_argument);
     EXPECT_THROW(c.SetDefaultState("B"), std::invalid_argument);
 }
 

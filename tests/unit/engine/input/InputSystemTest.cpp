@@ -29,8 +29,9 @@ class Probe : public Component {
 public:
     std::vector<Seen>* log = nullptr;
     void Update() override {
-        log->push_back({Input::GetMouseButtonDown(0), Input::GetMouseButtonUp(0), Input::GetMouseButton(0),
-                        Input::mousePosition(), Input::frame().keysDown, Input::inputString()});
+        log->push_back({Input::GetMouseButtonDown(0), Input::GetMouseButtonUp(0),
+                        Input::GetMouseButton(0), Input::mousePosition(), Input::frame().keysDown,
+                        Input::inputString()});
     }
 };
 
@@ -46,9 +47,8 @@ protected:
 
     /// Scene 0 holds just a probe, so a load starts it over.
     void RegisterProbeScene() {
-        engine.RegisterScene(0, [this](Scene& s) {
-            s.CreateObject("probe").AddComponent<Probe>().log = &seen;
-        });
+        engine.RegisterScene(
+            0, [this](Scene& s) { s.CreateObject("probe").AddComponent<Probe>().log = &seen; });
     }
     /// Runs one 0.02 s frame and returns what Update saw in it.
     const Seen& Frame() {
@@ -100,7 +100,9 @@ TEST_F(InputSystemTest, TapBetweenTwoFramesGivesAPressedFrameThenAReleasedFrame)
         flags.emplace_back(s.pressed, s.released);
     }
     using P = std::pair<bool, bool>;
-    EXPECT_EQ(flags, (std::vector<P>{{true, false}, {false, true}, {true, false}, {false, true}, {false, false}}));
+    EXPECT_EQ(flags,
+              (std::vector<P>{
+                  {true, false}, {false, true}, {true, false}, {false, true}, {false, false}}));
     EXPECT_EQ(seen[0].pointer, (Vec2{12, 22}));  // the move before the release is applied
     EXPECT_EQ(seen[1].pointer, (Vec2{14, 24}));
     EXPECT_EQ(seen[2].pointer, (Vec2{30, 40}));

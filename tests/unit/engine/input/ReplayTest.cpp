@@ -63,48 +63,73 @@ struct BadReplay {
 };
 
 const BadReplay kBadReplays[] = {
-    {"missing comma", "{\"events\": [\n  {\"t\": 0.5, \"type\": \"down\" \"x\": 0.5}\n]}", 2, "not valid JSON"},
+    {"missing comma", "{\"events\": [\n  {\"t\": 0.5, \"type\": \"down\" \"x\": 0.5}\n]}", 2,
+     "not valid JSON"},
     {"cut short", "{\"events\": [\n  {\"t\": 0.5,\n\n", 2, "not valid JSON"},
     {"empty file", "", 1, "not valid JSON"},
     {"not json at all", "\n\nhello", 3, "not valid JSON"},
     {"number too large", "{\"events\": [\n  {\"t\": 1e400, \"type\": \"key\", \"key\": \"N\"}]}", 2,
      "not valid JSON: number overflow"},
-    {"top level array", "\n[{\"t\": 0}]", 2, "a replay must be a JSON object with an \"events\" array"},
+    {"top level array", "\n[{\"t\": 0}]", 2,
+     "a replay must be a JSON object with an \"events\" array"},
     {"no events", "{\n  \"evens\": []\n}", 1, "field \"events\" is missing"},
-    {"events not an array", "{\n  \"events\": {\"t\": 0}\n}", 2, "field \"events\" must be an array"},
-    {"event not an object", "{\"events\": [\n  {\"t\": 0, \"type\": \"key\", \"key\": \"N\"},\n  42\n]}", 3,
+    {"events not an array", "{\n  \"events\": {\"t\": 0}\n}", 2,
+     "field \"events\" must be an array"},
+    {"event not an object",
+     "{\"events\": [\n  {\"t\": 0, \"type\": \"key\", \"key\": \"N\"},\n  42\n]}", 3,
      "event 2: must be an object"},
-    {"unknown type", "{\"events\": [\n  {\"t\": 0, \"type\": \"key\", \"key\": \"N\"},\n  {\"t\": 1,\n   \"type\": \"tap\", \"x\": 0.5, \"y\": 0.5}\n]}",
+    {"unknown type",
+     "{\"events\": [\n  {\"t\": 0, \"type\": \"key\", \"key\": \"N\"},\n  {\"t\": 1,\n   \"type\": "
+     "\"tap\", \"x\": 0.5, \"y\": 0.5}\n]}",
      4, "event 2: field \"type\" must be \"down\", \"move\", \"up\" or \"key\" (not \"tap\")"},
-    {"type not text", "{\"events\": [\n  {\"t\": 0, \"type\": 3}]}", 2, "event 1: field \"type\" must be"},
-    {"type missing", "{\"events\": [\n  {\"t\": 0, \"x\": 0.5, \"y\": 0.5}]}", 2, "event 1: field \"type\" is missing"},
-    {"t missing", "{\"events\": [\n  {\"type\": \"down\",\n   \"x\": 0.5, \"y\": 0.5}\n]}", 2, "event 1: field \"t\" is missing"},
+    {"type not text", "{\"events\": [\n  {\"t\": 0, \"type\": 3}]}", 2,
+     "event 1: field \"type\" must be"},
+    {"type missing", "{\"events\": [\n  {\"t\": 0, \"x\": 0.5, \"y\": 0.5}]}", 2,
+     "event 1: field \"type\" is missing"},
+    {"t missing", "{\"events\": [\n  {\"type\": \"down\",\n   \"x\": 0.5, \"y\": 0.5}\n]}", 2,
+     "event 1: field \"t\" is missing"},
     {"t as text", "{\"events\": [\n\n  {\"t\": \"0.5\", \"type\": \"up\", \"x\": 0, \"y\": 0}]}", 3,
      "event 1: field \"t\" must be a number of seconds, 0 or more"},
-    {"t negative", "{\"events\": [{\"t\": -0.5, \"type\": \"up\", \"x\": 0, \"y\": 0}]}", 1, "event 1: field \"t\" must be a number"},
-    {"t backwards", "{\"events\": [\n  {\"t\": 2, \"type\": \"key\", \"key\": \"N\"},\n  {\"type\": \"key\",\n   \"t\": 1.5, \"key\": \"N\"}]}",
+    {"t negative", "{\"events\": [{\"t\": -0.5, \"type\": \"up\", \"x\": 0, \"y\": 0}]}", 1,
+     "event 1: field \"t\" must be a number"},
+    {"t backwards",
+     "{\"events\": [\n  {\"t\": 2, \"type\": \"key\", \"key\": \"N\"},\n  {\"type\": \"key\",\n   "
+     "\"t\": 1.5, \"key\": \"N\"}]}",
      4, "event 2: field \"t\" is 1.5, earlier than the event before it (2)"},
     {"x missing", "{\"events\": [\n  {\"t\": 0, \"type\": \"down\", \"y\": 0.5}\n]}", 2,
      "event 1: field \"x\" is missing (down events need \"x\" and \"y\")"},
-    {"y missing on move", "{\"events\": [\n  {\"t\": 0, \"type\": \"move\", \"x\": 0.5}]}", 2, "event 1: field \"y\" is missing"},
-    {"x out of range", "{\"events\": [\n  {\"t\": 0, \"type\": \"key\", \"key\": \"N\"},\n  {\"t\": 0.5, \"type\": \"down\", \"x\": 1.5, \"y\": 0.4}\n]}",
+    {"y missing on move", "{\"events\": [\n  {\"t\": 0, \"type\": \"move\", \"x\": 0.5}]}", 2,
+     "event 1: field \"y\" is missing"},
+    {"x out of range",
+     "{\"events\": [\n  {\"t\": 0, \"type\": \"key\", \"key\": \"N\"},\n  {\"t\": 0.5, \"type\": "
+     "\"down\", \"x\": 1.5, \"y\": 0.4}\n]}",
      3, "event 2: field \"x\" must be a number from 0 to 1"},
-    {"y negative", "{\"events\": [\n  {\"t\": 0, \"type\": \"up\", \"x\": 0.5,\n   \"y\": -0.01}]}", 3, "event 1: field \"y\" must be a number from 0 to 1"},
-    {"x as text", "{\"events\": [\n  {\"t\": 0, \"type\": \"down\", \"x\": \"half\", \"y\": 0.5}]}", 2, "event 1: field \"x\" must be a number"},
-    {"x as bool", "{\"events\": [\n  {\"t\": 0, \"type\": \"down\", \"x\": true, \"y\": 0.5}]}", 2, "event 1: field \"x\" must be a number"},
+    {"y negative", "{\"events\": [\n  {\"t\": 0, \"type\": \"up\", \"x\": 0.5,\n   \"y\": -0.01}]}",
+     3, "event 1: field \"y\" must be a number from 0 to 1"},
+    {"x as text", "{\"events\": [\n  {\"t\": 0, \"type\": \"down\", \"x\": \"half\", \"y\": 0.5}]}",
+     2, "event 1: field \"x\" must be a number"},
+    {"x as bool", "{\"events\": [\n  {\"t\": 0, \"type\": \"down\", \"x\": true, \"y\": 0.5}]}", 2,
+     "event 1: field \"x\" must be a number"},
     // The parser reads one character past a number; a line break there must not move the line.
-    {"x before a line break", "{\"events\": [\n  {\"type\": \"down\",\n   \"x\": 2\n   ,\n   \"y\": 0.5, \"t\": 0}\n]}", 3,
+    {"x before a line break",
+     "{\"events\": [\n  {\"type\": \"down\",\n   \"x\": 2\n   ,\n   \"y\": 0.5, \"t\": 0}\n]}", 3,
      "event 1: field \"x\" must be a number from 0 to 1"},
-    {"windows line ends", "{\r\n\"events\": [\r\n{\"t\": 0, \"type\": \"up\", \"x\": 0, \"y\": 7}\r\n]}", 3, "event 1: field \"y\""},
-    {"unknown key", "{\"events\": [\n  {\"t\": 3.0, \"type\": \"key\",\n   \"key\": \"Hyper\"}]}", 3,
-     "event 1: field \"key\" names no known key: \"Hyper\""},
-    {"key missing", "{\"events\": [\n  {\"t\": 3.0, \"type\": \"key\"}]}", 2, "event 1: field \"key\" is missing"},
-    {"key not text", "{\"events\": [\n  {\"t\": 3.0, \"type\": \"key\", \"key\": 78}]}", 2, "event 1: field \"key\" must be a key name"},
-    {"control characters are escaped", "{\"events\": [{\"t\": 0, \"type\": \"key\", \"key\": \"\\u001b[2J\"}]}", 1,
+    {"windows line ends",
+     "{\r\n\"events\": [\r\n{\"t\": 0, \"type\": \"up\", \"x\": 0, \"y\": 7}\r\n]}", 3,
+     "event 1: field \"y\""},
+    {"unknown key", "{\"events\": [\n  {\"t\": 3.0, \"type\": \"key\",\n   \"key\": \"Hyper\"}]}",
+     3, "event 1: field \"key\" names no known key: \"Hyper\""},
+    {"key missing", "{\"events\": [\n  {\"t\": 3.0, \"type\": \"key\"}]}", 2,
+     "event 1: field \"key\" is missing"},
+    {"key not text", "{\"events\": [\n  {\"t\": 3.0, \"type\": \"key\", \"key\": 78}]}", 2,
+     "event 1: field \"key\" must be a key name"},
+    {"control characters are escaped",
+     "{\"events\": [{\"t\": 0, \"type\": \"key\", \"key\": \"\\u001b[2J\"}]}", 1,
      "event 1: field \"key\" names no known key: \"\\u001b[2J\""},
     {"the last of two events arrays counts",
-     "{\"events\": [{\"t\": 0, \"type\": \"key\", \"key\": \"N\"}],\n \"events\": [\n   {\"t\": 0, \"type\": \"key\", \"key\": \"Nope\"}]}", 3,
-     "event 1: field \"key\""},
+     "{\"events\": [{\"t\": 0, \"type\": \"key\", \"key\": \"N\"}],\n \"events\": [\n   {\"t\": 0, "
+     "\"type\": \"key\", \"key\": \"Nope\"}]}",
+     3, "event 1: field \"key\""},
 };
 
 TEST(ReplayTest, ErrorsNameTheLineAndTheField) {
@@ -120,7 +145,8 @@ TEST(ReplayTest, ErrorsNameTheLineAndTheField) {
 
 TEST(ReplayTest, DeepNestingIsAnErrorNotACrash) {
     const std::size_t depth = 100000;
-    std::string text = "{\"events\": [\n" + std::string(depth, '[') + std::string(depth, ']') + "]}";
+    std::string text =
+        "{\"events\": [\n" + std::string(depth, '[') + std::string(depth, ']') + "]}";
     std::string error;
     EXPECT_FALSE(ParseReplay(text, "replay.json", error));
     EXPECT_EQ(error.rfind("replay.json:2: event 1: must be an object", 0), 0u) << error;
@@ -130,8 +156,9 @@ TEST(ReplayTest, DeepNestingIsAnErrorNotACrash) {
 }
 
 TEST(ReplayTest, TheMessageReadsAsDocumented) {
-    const BadReplay* c = std::find_if(std::begin(kBadReplays), std::end(kBadReplays),
-                                      [](const BadReplay& b) { return std::string(b.name) == "x out of range"; });
+    const BadReplay* c =
+        std::find_if(std::begin(kBadReplays), std::end(kBadReplays),
+                     [](const BadReplay& b) { return std::string(b.name) == "x out of range"; });
     ASSERT_NE(c, std::end(kBadReplays));
     std::string error;
     ParseReplay(c->text, "replay.json", error);

@@ -73,12 +73,8 @@ TEST_F(ScriptedInputBackendTest, ReplayEventsFireInTheFirstFrameThatReachesTheir
     // Frame n covers game time up to n * 0.02 s: t = 0.5 is frame 25, 1.001 is frame 51,
     // and a down and an up at the same time take two frames.
     std::vector<Happening> expected = {
-        {1, "key A", {}},
-        {25, "pressed", {270, 384}},
-        {50, "released", {135, 480}},
-        {51, "key N", {}},
-        {100, "pressed", {540, 960}},
-        {101, "released", {0, 0}},
+        {1, "key A", {}},  {25, "pressed", {270, 384}},  {50, "released", {135, 480}},
+        {51, "key N", {}}, {100, "pressed", {540, 960}}, {101, "released", {0, 0}},
     };
     EXPECT_EQ(Run(120), expected);
     EXPECT_TRUE(script.replayFinished());
@@ -100,8 +96,9 @@ TEST_F(ScriptedInputBackendTest, HeadlessDefaultsAndTheDirectTestApi) {
     script.Down(0.5f, 0.5f);
     script.Up(0.5f, 0.1f);
     script.KeyPress(Key::escape);
-    EXPECT_EQ(Run(3), (std::vector<Happening>{{2, "pressed", {270, 480}}, {2, "key Escape", {}},
-                                              {3, "released", {270, 96}}}));
+    EXPECT_EQ(Run(3),
+              (std::vector<Happening>{
+                  {2, "pressed", {270, 480}}, {2, "key Escape", {}}, {3, "released", {270, 96}}}));
     script.Type("42");
     Run(1);
     EXPECT_EQ(Input::inputString(), "42");
@@ -114,7 +111,8 @@ TEST_F(ScriptedInputBackendTest, AReplayDownWhileDownDoesNotPressAgain) {
         {"t": 0.06, "type": "up", "x": 0.3, "y": 0.5},
         {"t": 0.08, "type": "up", "x": 0.4, "y": 0.5}
     ]})"));
-    EXPECT_EQ(Run(6), (std::vector<Happening>{{1, "pressed", {54, 480}}, {3, "released", {162, 480}}}));
+    EXPECT_EQ(Run(6),
+              (std::vector<Happening>{{1, "pressed", {54, 480}}, {3, "released", {162, 480}}}));
     EXPECT_EQ(Input::mousePosition(), (Vec2{216, 480}));
 }
 

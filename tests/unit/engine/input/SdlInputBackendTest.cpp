@@ -65,7 +65,8 @@ SDL_Event Axis(SDL_JoystickID which, SDL_GameControllerAxis axis, float unit) {
     return e;
 }
 
-SDL_Event Button(Uint32 type, SDL_JoystickID which, SDL_GameControllerButton button = SDL_CONTROLLER_BUTTON_A) {
+SDL_Event Button(Uint32 type, SDL_JoystickID which,
+                 SDL_GameControllerButton button = SDL_CONTROLLER_BUTTON_A) {
     SDL_Event e{};
     e.type = type;
     e.cbutton.which = which;
@@ -95,8 +96,8 @@ TEST_F(SdlInputBackendTest, MouseCoordinatesAreFlippedAndScaledToDrawablePixels)
         int x, y;
         Vec2 expected;
     } cases[] = {
-        {540, 960, 1, 1, 0, 0, {0, 960}},         // top-left corner of the window
-        {540, 960, 1, 1, 539, 959, {539, 1}},     // bottom-right pixel
+        {540, 960, 1, 1, 0, 0, {0, 960}},      // top-left corner of the window
+        {540, 960, 1, 1, 539, 959, {539, 1}},  // bottom-right pixel
         {540, 960, 1, 1, 100, 200, {100, 760}},
         {1080, 1920, 2, 2, 100, 200, {200, 1520}},  // HiDPI: window units are 2 pixels
         {810, 1440, 1.5f, 1.5f, 10, 100, {15, 1290}},
@@ -108,7 +109,8 @@ TEST_F(SdlInputBackendTest, MouseCoordinatesAreFlippedAndScaledToDrawablePixels)
         b.SetScreenSize(c.width, c.height);
         b.SetPixelScale(c.scaleX, c.scaleY);
         b.HandleEvent(Mouse(SDL_MOUSEMOTION, c.x, c.y));
-        EXPECT_EQ(b.Sample(0, 0.02f).pointer, c.expected) << c.x << "," << c.y << " scale " << c.scaleX;
+        EXPECT_EQ(b.Sample(0, 0.02f).pointer, c.expected)
+            << c.x << "," << c.y << " scale " << c.scaleX;
         b.HandleEvent(Mouse(SDL_MOUSEBUTTONDOWN, c.x, c.y));
         InputFrame f = b.Sample(0, 0.02f);
         EXPECT_TRUE(f.pressed);
@@ -146,7 +148,8 @@ TEST_F(SdlInputBackendTest, OnlyTheFirstFingerIsThePointer) {
     Send(Finger(SDL_FINGERUP, 2, 0.2f, 0.2f));
     Send(Finger(SDL_FINGERUP, 1, 0.5f, 0.5f, /*another touch device*/ 9));
     InputFrame f = Frame();
-    EXPECT_FALSE(f.released) << "a second finger (or a finger of another device) must not end the hold";
+    EXPECT_FALSE(f.released)
+        << "a second finger (or a finger of another device) must not end the hold";
     EXPECT_TRUE(f.pointerHeld);
     EXPECT_EQ(f.pointer, (Vec2{270, 480}));
     Send(Finger(SDL_FINGERMOTION, 1, 0.5f, 0.25f));
@@ -223,8 +226,8 @@ TEST(ControllerPointerTest, DeadZoneAndResponse) {
     } cases[] = {
         {{0.0f, 0.0f}, {0, 0}},
         {{0.19f, 0.0f}, {0, 0}},
-        {{0.12f, 0.12f}, {0, 0}},     // length 0.17: inside the round dead zone
-        {{0.6f, 0.0f}, {0.5f, 0}},    // halfway between the dead zone and the rim
+        {{0.12f, 0.12f}, {0, 0}},   // length 0.17: inside the round dead zone
+        {{0.6f, 0.0f}, {0.5f, 0}},  // halfway between the dead zone and the rim
         {{0.0f, -1.0f}, {0, -1.0f}},
         {{1.0f, 1.0f}, {0.70710677f, 0.70710677f}},  // diagonal corners are not faster
     };
@@ -325,7 +328,6 @@ TEST_F(SdlInputBackendTest, ControllerRemovedWhileHoldingReleasesThePointer) {
     Frame();
     EXPECT_EQ(sdl.controllerPointerPosition(), before);
 }
-
 
 // The real open/close path through SDL, with a virtual controller standing in for a pad.
 TEST(SdlControllerTest, VirtualControllerIsOpenedMovesThePointerAndIsClosed) {

@@ -161,7 +161,8 @@ struct PauseCase {
     friend void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.label; }
 };
 
-class RigidbodyPauseTest : public PhysicsFixture, public ::testing::WithParamInterface<PauseCase> {};
+class RigidbodyPauseTest : public PhysicsFixture,
+                           public ::testing::WithParamInterface<PauseCase> {};
 
 // A moving, spinning body switched off and on again (and moved while off) moves on from the
 // pose it was given, at the velocity it had.
@@ -207,9 +208,10 @@ INSTANTIATE_TEST_SUITE_P(
                       b.GetComponent<Collider>()->SetEnabled(on);
                       b.GetComponent<Rigidbody>()->SetEnabled(on);
                   }},
-        PauseCase{"DeactivateParent",
-                  [](GameObject& b, bool on) { b.transform().parent()->gameObject().SetActive(on); },
-                  true}),
+        PauseCase{
+            "DeactivateParent",
+            [](GameObject& b, bool on) { b.transform().parent()->gameObject().SetActive(on); },
+            true}),
     [](const ::testing::TestParamInfo<PauseCase>& info) { return info.param.label; });
 
 TEST_F(RigidbodyTest, BouncingBodySwitchedOffMidFlightStillBouncesAfterwards) {

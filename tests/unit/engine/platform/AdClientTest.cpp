@@ -31,7 +31,8 @@ std::string Describe(const AdEvent& e) {
     std::string s = std::string(AdKindName(e.adKind)) + " " + AdEventName(e.kind);
     if (!e.placement.empty()) s += " @" + e.placement;
     if (!e.errorText.empty()) s += ": " + e.errorText;
-    if (e.kind == AdEventKind::reward) s += " " + e.reward.name + "x" + std::to_string(e.reward.amount);
+    if (e.kind == AdEventKind::reward)
+        s += " " + e.reward.name + "x" + std::to_string(e.reward.amount);
     return s;
 }
 
@@ -66,7 +67,9 @@ InputFrame Pointer(float nx, float ny, bool held, bool pressed, bool released) {
     return f;
 }
 
-InputFrame Idle() { return Pointer(0.5f, 0.5f, false, false, false); }
+InputFrame Idle() {
+    return Pointer(0.5f, 0.5f, false, false, false);
+}
 
 class LocalAdTest : public ::testing::Test {
 protected:
@@ -122,8 +125,10 @@ TEST_F(LocalAdTest, TheCallbackIsTheOneSetWhenTheEventIsDelivered) {
     Use(AdMode::nofill);
     ads->SetInterstitialCallback({});
     ads->ShowInterstitial("No");
-    ads->SetInterstitialCallback([](const AdEvent& e) { journal.push_back("first " + Describe(e)); });
-    ads->SetInterstitialCallback([](const AdEvent& e) { journal.push_back("newest " + Describe(e)); });
+    ads->SetInterstitialCallback(
+        [](const AdEvent& e) { journal.push_back("first " + Describe(e)); });
+    ads->SetInterstitialCallback(
+        [](const AdEvent& e) { journal.push_back("newest " + Describe(e)); });
     engine.Frame(0.02f);
     EXPECT_THAT(journal, ElementsAre("newest interstitial error @No: no fill"));
 }
@@ -277,7 +282,7 @@ TEST_F(LocalAdTest, TheGameNeverSeesThePointerWhileAnAdIsUpNorTheRestOfTheClosin
     Input::SetFrame(Pointer(0.5f, 0.5f, true, true, false));
     engine.Frame(0.02f);  // a press on the ad
     Input::SetFrame(Pointer(0.5f, 0.5f, false, false, true));
-    engine.Frame(3.0f);   // its release; the countdown runs out
+    engine.Frame(3.0f);  // its release; the countdown runs out
     const NormRect& r = ads->overlay().closeRect;
     float cx = r.x + r.width / 2, cy = r.y + r.height / 2;
     Input::SetFrame(Pointer(cx, cy, true, true, false));
@@ -342,7 +347,8 @@ TEST_F(LocalAdTest, ACallbackThatThrowsOrReplacesItselfDoesNotStopTheOthers) {
     ads->SetRewardedVideoCallback([this](const AdEvent& e) {
         journal.push_back("old " + Describe(e));
         // Replacing the running callback must not pull it from under itself.
-        ads->SetRewardedVideoCallback([](const AdEvent& e2) { journal.push_back("new " + Describe(e2)); });
+        ads->SetRewardedVideoCallback(
+            [](const AdEvent& e2) { journal.push_back("new " + Describe(e2)); });
     });
     ads->ShowInterstitial();
     engine.Frame(0.02f);
@@ -352,9 +358,12 @@ TEST_F(LocalAdTest, ACallbackThatThrowsOrReplacesItselfDoesNotStopTheOthers) {
     engine.Frame(0.02f);
     Run(5.0f);
     Logger::SetSink({});
-    EXPECT_THAT(journal, ElementsAre("old rewarded video opened", "new rewarded video reward continuex1"));
-    EXPECT_THAT(logged, testing::Contains(HasSubstr("interstitial callback failed on opened: boom")));
-    EXPECT_THAT(logged, testing::Contains(HasSubstr("interstitial callback failed on closed: boom")));
+    EXPECT_THAT(journal,
+                ElementsAre("old rewarded video opened", "new rewarded video reward continuex1"));
+    EXPECT_THAT(logged,
+                testing::Contains(HasSubstr("interstitial callback failed on opened: boom")));
+    EXPECT_THAT(logged,
+                testing::Contains(HasSubstr("interstitial callback failed on closed: boom")));
 }
 
 TEST_F(LocalAdTest, DrawsTheAdOverTheUiWithTheCloseButtonOnlyOnceItCounts) {

@@ -62,9 +62,10 @@ TEST(JsonlAnalyticsTest, WritesEachEventAsOneLineWithKeysInOrder) {
     JsonlAnalyticsClient analytics(dir.path());
     analytics.Start();
     analytics.SendProgressionEvent(ProgressionStatus::start, "Level ", 3);
-    analytics.SendAdEvent(AnalyticsAdAction::rewardReceived, AnalyticsAdType::rewardedVideo, "local",
-                          "Continue");
-    analytics.SendAdEvent(AnalyticsAdAction::failedShow, AnalyticsAdType::interstitial, "local", "No");
+    analytics.SendAdEvent(AnalyticsAdAction::rewardReceived, AnalyticsAdType::rewardedVideo,
+                          "local", "Continue");
+    analytics.SendAdEvent(AnalyticsAdAction::failedShow, AnalyticsAdType::interstitial, "local",
+                          "No");
 
     auto lines = ParseLines(dir.path() / "analytics.jsonl");
     ASSERT_EQ(lines.size(), 3u);
@@ -90,13 +91,17 @@ TEST(JsonlAnalyticsTest, FileMatchesWhatTheRecordingTwinKeeps) {
     using Send = std::function<void(AnalyticsClient&)>;
     const std::vector<Send> script = {
         [](AnalyticsClient& c) { c.SendProgressionEvent(ProgressionStatus::start, "Level ", 0); },
-        [](AnalyticsClient& c) { c.SendProgressionEvent(ProgressionStatus::complete, "Level ", 0); },
+        [](AnalyticsClient& c) {
+            c.SendProgressionEvent(ProgressionStatus::complete, "Level ", 0);
+        },
         [](AnalyticsClient& c) { c.SendProgressionEvent(ProgressionStatus::fail, "Level ", -7); },
         [](AnalyticsClient& c) {
-            c.SendAdEvent(AnalyticsAdAction::request, AnalyticsAdType::interstitial, "local", "Next");
+            c.SendAdEvent(AnalyticsAdAction::request, AnalyticsAdType::interstitial, "local",
+                          "Next");
         },
         [](AnalyticsClient& c) {
-            c.SendAdEvent(AnalyticsAdAction::clicked, AnalyticsAdType::rewardedVideo, "local", "Continue");
+            c.SendAdEvent(AnalyticsAdAction::clicked, AnalyticsAdType::rewardedVideo, "local",
+                          "Continue");
         },
         [](AnalyticsClient& c) {
             c.SendAdEvent(AnalyticsAdAction::show, AnalyticsAdType::banner, "", "");
@@ -159,11 +164,15 @@ TEST(JsonlAnalyticsTest, ALineLeftUnfinishedByAnEarlierRunDoesNotSwallowTheNextO
 TEST(JsonlAnalyticsTest, TextThatIsNotUtf8IsWrittenAsAValidLine) {
     TempDir dir;
     JsonlAnalyticsClient analytics(dir.path());
-    analytics.SendAdEvent(AnalyticsAdAction::request, AnalyticsAdType::interstitial, "lo\xff" "cal",
+    analytics.SendAdEvent(AnalyticsAdAction::request, AnalyticsAdType::interstitial,
+                          "lo\xff"
+                          "cal",
                           "N\xc3");
     auto lines = ParseLines(dir.path() / "analytics.jsonl");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0]["network"], "lo\xEF\xBF\xBD" "cal");  // U+FFFD in place of the bad byte
+    EXPECT_EQ(lines[0]["network"],
+              "lo\xEF\xBF\xBD"
+              "cal");  // U+FFFD in place of the bad byte
 }
 
 TEST(JsonlClientsTest, AnUnwritableFolderIsLoggedOnceAndTheGameGoesOn) {
@@ -192,7 +201,8 @@ TEST(JsonlClientsTest, AFullDiskIsLoggedOnceUntilAWriteSucceedsAgain) {
     fs::create_symlink("/dev/full", file);
     LogCapture log;
     JsonlAnalyticsClient analytics(dir.path());
-    for (int i = 0; i < 3; ++i) analytics.SendProgressionEvent(ProgressionStatus::start, "Level ", i);
+    for (int i = 0; i < 3; ++i)
+        analytics.SendProgressionEvent(ProgressionStatus::start, "Level ", i);
     EXPECT_EQ(log.CountWith("analytics: "), 1) << testing::PrintToString(log.lines);
     EXPECT_EQ(log.CountWith("analytics: cannot write to " + file.string()), 1);
 
@@ -237,8 +247,9 @@ TEST(JsonlAttributionTest, WritesTheEventWithItsValuesInInsertionOrder) {
         EXPECT_EQ(written, twin.records[i].values);
     }
     EXPECT_TRUE(lines[3]["values"].is_object());
-    EXPECT_EQ(ReadLines(attribution.file())[1].substr(ReadLines(attribution.file())[1].find("\"event\"")),
-              R"("event":"Done","values":{"Level":"0","Score":"0.995"}})");
+    EXPECT_EQ(
+        ReadLines(attribution.file())[1].substr(ReadLines(attribution.file())[1].find("\"event\"")),
+        R"("event":"Done","values":{"Level":"0","Score":"0.995"}})");
     // A name given twice keeps its first place and its last value.
     EXPECT_EQ(lines[4]["values"].dump(), R"({"Level":"2","Score":"0.1"})");
 }
@@ -253,8 +264,10 @@ TEST(JsonlClientsTest, BothFilesCarryTheSameSessionForTheWholeProcess) {
     again.SendProgressionEvent(ProgressionStatus::fail, "Level ", 0);
     std::string session = PlatformSessionId();
     EXPECT_TRUE(std::regex_match(session, std::regex("[0-9a-f]{16}"))) << session;
-    for (const ordered& j : ParseLines(dir.path() / "analytics.jsonl")) EXPECT_EQ(j["session"], session);
-    for (const ordered& j : ParseLines(dir.path() / "attribution.jsonl")) EXPECT_EQ(j["session"], session);
+    for (const ordered& j : ParseLines(dir.path() / "analytics.jsonl"))
+        EXPECT_EQ(j["session"], session);
+    for (const ordered& j : ParseLines(dir.path() / "attribution.jsonl"))
+        EXPECT_EQ(j["session"], session);
 }
 
 TEST(IsoUtcTimeTest, FormatsUtcWithMilliseconds) {

@@ -49,8 +49,8 @@ TEST(HapticPresetTest, ReadsEveryFormOfAPresetAndPicksTheRumbleOneFirst) {
 }
 
 TEST(HapticPresetTest, AFileMayHoldASinglePreset) {
-    auto r = ParseHapticPresets(R"({"name": "tap", "rumble": {"timings": [30], "low": [0], "high": [255]}})",
-                                "tap.json");
+    auto r = ParseHapticPresets(
+        R"({"name": "tap", "rumble": {"timings": [30], "low": [0], "high": [255]}})", "tap.json");
     ASSERT_TRUE(r.ok()) << r.error;
     ASSERT_EQ(r.presets.size(), 1u);
     EXPECT_EQ(r.presets[0].name, "tap");
@@ -75,7 +75,8 @@ TEST(HapticPresetTest, EveryMistakeIsNamedWithTheFileAndTheField) {
         {R"({"presets": [{"name": "x"}]})",
          "p.json: presets[0]: needs \"segments\", \"waveform\" or \"rumble\""},
         {R"({"name": "x"})", "p.json: preset: needs"},
-        {R"({"presets": [{"name": 5, "segments": []}]})", "p.json: presets[0].name: expected a text"},
+        {R"({"presets": [{"name": 5, "segments": []}]})",
+         "p.json: presets[0].name: expected a text"},
         {R"({"presets": [{"segments": []}]})", "p.json: presets[0].segments: is empty"},
         {R"({"presets": [{"segments": {}}]})", "p.json: presets[0].segments: expected a list"},
         {seg + "7" + end, "presets[0].segments[0]: expected an object"},
@@ -83,7 +84,9 @@ TEST(HapticPresetTest, EveryMistakeIsNamedWithTheFileAndTheField) {
          "p.json: presets[0].segments[0].duration: missing"},
         {seg + R"({"time": 0, "duration": 0, "intensity": 1})" + end,
          "presets[0].segments[0].duration: must be more than 0 and at most 60 (is 0)"},
-        {seg + R"({"time": 0, "duration": 0.1, "intensity": 1}, {"time": 0, "duration": 0.1, "intensity": 1.5})" + end,
+        {seg +
+             R"({"time": 0, "duration": 0.1, "intensity": 1}, {"time": 0, "duration": 0.1, "intensity": 1.5})" +
+             end,
          "presets[0].segments[1].intensity: must be from 0 to 1 (is 1.5)"},
         {seg + R"({"time": -1, "duration": 0.1, "intensity": 1})" + end,
          "presets[0].segments[0].time: must be from 0 to 60 (is -1)"},
@@ -107,7 +110,8 @@ TEST(HapticPresetTest, EveryMistakeIsNamedWithTheFileAndTheField) {
          "presets[0].waveform.timings: is empty"},
         {R"({"presets": [{"waveform": [1, 2]}]})",
          "presets[0].waveform: expected an object with timings and amplitudes"},
-        {R"({"presets": [{"rumble": {"timings": [10], "low": [1]}}]})", "presets[0].rumble.high: missing"},
+        {R"({"presets": [{"rumble": {"timings": [10], "low": [1]}}]})",
+         "presets[0].rumble.high: missing"},
         {R"({"presets": [{"rumble": {"timings": [10], "low": [1], "high": [2], "mid": [3]}}]})",
          "presets[0].rumble: unknown field \"mid\""},
         {R"({"presets": [{"rumble": {"timings": [10, 10], "low": [1, 1], "high": [2]}}]})",

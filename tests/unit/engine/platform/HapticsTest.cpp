@@ -29,15 +29,23 @@ MATCHER_P4(Call, time, low, high, duration, "") {
            std::abs(arg.high - high) < 1e-4 && std::abs(arg.duration - duration) < 1e-4;
 }
 
-MATCHER(IsStop, "") { return arg.stop; }
+MATCHER(IsStop, "") {
+    return arg.stop;
+}
 
 TEST(HapticPatternTest, RumbleLevelsSplitIntensityBetweenTheMotorsBySharpness) {
     struct Case {
         float intensity, sharpness, low, high;
     };
     const Case cases[] = {
-        {1, 0, 1, 0},        {1, 0.5f, 1, 1},   {1, 1, 0, 1},     {0.6f, 0.2f, 0.6f, 0.24f},
-        {0.5f, 0.75f, 0.25f, 0.5f}, {2, -1, 1, 0}, {std::nanf(""), 0.5f, 0, 0}, {0, 0.5f, 0, 0},
+        {1, 0, 1, 0},
+        {1, 0.5f, 1, 1},
+        {1, 1, 0, 1},
+        {0.6f, 0.2f, 0.6f, 0.24f},
+        {0.5f, 0.75f, 0.25f, 0.5f},
+        {2, -1, 1, 0},
+        {std::nanf(""), 0.5f, 0, 0},
+        {0, 0.5f, 0, 0},
     };
     for (const Case& c : cases) {
         auto [low, high] = RumbleLevels(c.intensity, c.sharpness);
@@ -59,10 +67,12 @@ TEST(HapticPatternTest, OverlappingSegmentsCombineToTheStrongerLevelOfEachMotor)
 
 TEST(HapticPatternTest, WaveformsBecomeConsecutiveStepsWithSilenceLeftOut) {
     HapticPattern vib = HapticPattern::FromWaveform({0, 80, 40, 120, 60}, {0, 255, 0, 51, 51});
-    EXPECT_THAT(vib.steps(), ElementsAre(Step(0.0, 0.08, 1.0f, 1.0f), Step(0.12, 0.18, 0.2f, 0.2f)));
+    EXPECT_THAT(vib.steps(),
+                ElementsAre(Step(0.0, 0.08, 1.0f, 1.0f), Step(0.12, 0.18, 0.2f, 0.2f)));
 
     HapticPattern rumble = HapticPattern::FromRumble({100, 50, 100}, {255, 0, 0}, {0, 0, 255});
-    EXPECT_THAT(rumble.steps(), ElementsAre(Step(0.0, 0.1, 1.0f, 0.0f), Step(0.15, 0.1, 0.0f, 1.0f)));
+    EXPECT_THAT(rumble.steps(),
+                ElementsAre(Step(0.0, 0.1, 1.0f, 0.0f), Step(0.15, 0.1, 0.0f, 1.0f)));
 
     // Out-of-range values are clamped; mismatched lists play as far as both go.
     HapticPattern odd = HapticPattern::FromRumble({-5, 100, 100}, {999, 999, 0}, {0, -3});
@@ -110,8 +120,9 @@ TEST(HapticsPatternPlaybackTest, StepsReachTheDeviceInOrderAtTheirTimes) {
     EXPECT_EQ(rig.device.calls().size(), 1u);  // the first step goes out inside the call
     EXPECT_TRUE(rig.haptics.isPatternPlaying());
     rig.Run(0.5, 0.01f);
-    EXPECT_THAT(rig.device.calls(), ElementsAre(Call(0.0, 1.0f, 1.0f, 0.05f), Call(0.1, 0.5f, 0.0f, 0.05f),
-                                                Call(0.3, 0.0f, 0.5f, 0.10f)));
+    EXPECT_THAT(rig.device.calls(),
+                ElementsAre(Call(0.0, 1.0f, 1.0f, 0.05f), Call(0.1, 0.5f, 0.0f, 0.05f),
+                            Call(0.3, 0.0f, 0.5f, 0.10f)));
     EXPECT_FALSE(rig.haptics.isPatternPlaying());
 }
 
@@ -163,7 +174,8 @@ TEST(HapticsPatternPlaybackTest, APatternThatOpensWithSilenceCutsWhatPlayed) {
     rig.haptics.Advance(0.1f);
     rig.haptics.PlayPattern(HapticPattern::FromSegments({{0.2f, 0.1f, 1, 0.5f}}));
     rig.Run(0.3, 0.1f);
-    EXPECT_THAT(rig.device.calls(), ElementsAre(Call(0.0, 1, 1, 1.0f), IsStop(), Call(0.3, 1, 1, 0.1f)));
+    EXPECT_THAT(rig.device.calls(),
+                ElementsAre(Call(0.0, 1, 1, 1.0f), IsStop(), Call(0.3, 1, 1, 0.1f)));
 }
 
 TEST(HapticsPatternPlaybackTest, TheEngineFrameAdvancesPlaybackAndPollsTheDevice) {
@@ -300,8 +312,10 @@ TEST(ContinuousHapticsTest, NothingContinuousReachesTheDeviceOnceStopReturns) {
         haptics.PlayContinuous(0.9f, 0.5f, 5.0f);
         if (i % 3 == 0) std::this_thread::sleep_for(1ms);
         haptics.UpdateContinuous(0.3f, 0.5f);
-        if (i % 2 == 0) haptics.StopContinuous();
-        else haptics.Stop();
+        if (i % 2 == 0)
+            haptics.StopContinuous();
+        else
+            haptics.Stop();
         auto calls = device.calls();
         ASSERT_FALSE(calls.empty());
         ASSERT_TRUE(calls.back().stop) << "iteration " << i;

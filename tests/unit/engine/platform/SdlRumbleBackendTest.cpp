@@ -63,7 +63,8 @@ TEST_F(VirtualController, RumblesEveryOpenControllerWhenNoListIsGiven) {
     backend.Rumble(2.0f, -1.0f, 0.1f);  // clamped
     backend.Rumble(0.25f, std::nanf(""), 0.1f);
     backend.Stop();
-    EXPECT_THAT(rumbles, ElementsAre(Pair(65535, 32768), Pair(65535, 0), Pair(16384, 0), Pair(0, 0)));
+    EXPECT_THAT(rumbles,
+                ElementsAre(Pair(65535, 32768), Pair(65535, 0), Pair(16384, 0), Pair(0, 0)));
 }
 
 TEST_F(VirtualController, RumblesOnlyTheControllersTheInputLayerLists) {
@@ -100,7 +101,8 @@ TEST_F(VirtualController, HapticsPlayThroughTheController) {
 }
 
 TEST(SdlRumbleBackendTest, DoesNothingWithoutTheControllerSubsystem) {
-    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) GTEST_SKIP() << "another test left SDL's controllers running";
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0)
+        GTEST_SKIP() << "another test left SDL's controllers running";
     SdlRumbleBackend backend;
     backend.Poll();
     backend.Rumble(1.0f, 1.0f, 1.0f);

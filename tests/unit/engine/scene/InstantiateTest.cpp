@@ -11,9 +11,9 @@ namespace {
 class Turret : public Component {
 public:
     std::vector<Ref<Transform>> spawnPoints;
-    Ref<GameObject> target;      // outside the subtree: stays as it is
-    Ref<Turret> self;            // the component itself
-    Ref<Transform> barrelTip;    // a grandchild
+    Ref<GameObject> target;    // outside the subtree: stays as it is
+    Ref<Turret> self;          // the component itself
+    Ref<Transform> barrelTip;  // a grandchild
     int ammo = 3;
     int awakes = 0;
     void Awake() override { ++awakes; }

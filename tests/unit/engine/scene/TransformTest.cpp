@@ -27,7 +27,7 @@ TEST(MathTest, AxesAndEulerOrder) {
 }
 
 TEST(MathTest, EulerAnglesRoundTrip) {
-    const Vec3 cases[] = {{0, 0, 0},   {10, 20, 30},  {80, 270, 5}, {300, 45, 190},
+    const Vec3 cases[] = {{0, 0, 0},   {10, 20, 30}, {80, 270, 5}, {300, 45, 190},
                           {0, 359, 0}, {45, 0, 315}, {90, 30, 0},  {270, 120, 0}};
     for (const Vec3& e : cases) {
         Quat q = Quat::Euler(e);

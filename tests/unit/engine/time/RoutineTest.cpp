@@ -52,7 +52,7 @@ protected:
 };
 
 TEST_F(RoutineTest, WaitSecondsUsesGameTime) {
-    w.StartRoutine(w.WaitThenLog(0.1f, "a"));   // started before frame 1, at time 0
+    w.StartRoutine(w.WaitThenLog(0.1f, "a"));  // started before frame 1, at time 0
     w.StartRoutine(w.WaitThenLog(0.0f, "zero"));
     w.StartRoutine(w.WaitThenLog(-1.0f, "neg"));
     EXPECT_THAT(events, ElementsAre("a:begin@0", "zero:begin@0", "neg:begin@0"))
@@ -75,7 +75,7 @@ TEST_F(RoutineTest, StopAndDeactivationEndRoutinesForGood) {
     w.StartRoutine(w.WaitThenLog(0.05f, "deactivated"));
     EXPECT_TRUE(h);
     w.StopRoutine(h);
-    w.StopRoutine(h);              // twice is harmless
+    w.StopRoutine(h);                // twice is harmless
     w.StopRoutine(RoutineHandle{});  // so is an empty handle
     EXPECT_EQ(scene.runningRoutineCount(), 1u);
     engine.Frame(0.02f);

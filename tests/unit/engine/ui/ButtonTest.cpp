@@ -16,7 +16,8 @@ using ::testing::HasSubstr;
 
 class ButtonTest : public UiFixture {
 protected:
-    ui::Button& MakeButton(const std::string& name, Vec2 center, Vec2 size, GameObject* parent = nullptr) {
+    ui::Button& MakeButton(const std::string& name, Vec2 center, Vec2 size,
+                           GameObject* parent = nullptr) {
         GameObject& o = MakeBox(name, center, size, parent);
         o.AddComponent<ui::Image>();
         auto& b = o.AddComponent<ui::Button>();

@@ -95,7 +95,9 @@ TEST_F(InputFieldTest, BackspaceRemovesWholeCharactersAndLimitsHold) {
     EXPECT_EQ(field->text(), "");
     EXPECT_TRUE(field->placeholder->enabled());
 
-    Idle({}, "\xC3(\xFF" "b");  // a broken sequence and a stray byte are dropped
+    Idle({},
+         "\xC3(\xFF"
+         "b");  // a broken sequence and a stray byte are dropped
     EXPECT_EQ(field->text(), "(b");
 
     field->SetText("");

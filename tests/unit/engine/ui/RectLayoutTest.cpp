@@ -35,7 +35,9 @@ TEST_F(RectLayoutTest, AnchorsOffsetsAndPivotAtSeveralScreenSizes) {
         // Landscape, blended: the scale is 1 and the canvas 1920 × 1080.
         {1920, 1080, 0.5f, {20, 40, 1880, 460}, {1690, 390, 200, 100}},
         // Landscape, matched on height: the canvas keeps its 1920 height and widens.
-        {1920, 1080, 1.0f,
+        {1920,
+         1080,
+         1.0f,
          {20 * k, 40 * k, (wideCanvas - 40) * k, 880 * k},
          {(wideCanvas - 230) * k, 810 * k, 200 * k, 100 * k}},
     };
@@ -52,7 +54,8 @@ TEST_F(RectLayoutTest, AnchorsOffsetsAndPivotAtSeveralScreenSizes) {
 }
 
 TEST_F(RectLayoutTest, OffsetsAndAnchoredPositionAreTwoViewsOfOneRectangle) {
-    auto& rt = *MakeRect("r", {0.25f, 0}, {0.75f, 1}, {10, 20}, {-30, -40}).GetComponent<ui::RectTransform>();
+    auto& rt = *MakeRect("r", {0.25f, 0}, {0.75f, 1}, {10, 20}, {-30, -40})
+                    .GetComponent<ui::RectTransform>();
     rt.pivot = {0, 1};
     rt.Set(rt.anchorMin, rt.anchorMax, {10, 20}, {-30, -40});  // again, under the new pivot
     EXPECT_EQ(rt.offsetMin(), (Vec2{10, 20}));

@@ -40,7 +40,8 @@ TEST_F(SliderTest, ValueIsClampedAndTheFillFollowsIt) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {0.25f, 0.25f, 145}, {-3, 0, 0}, {7, 1, 580}, {nan, 1, 580}, {0.5f, 0.5f, 290}, {-inf, 0, 0},
+        {0.25f, 0.25f, 145}, {-3, 0, 0},        {7, 1, 580},
+        {nan, 1, 580},       {0.5f, 0.5f, 290}, {-inf, 0, 0},
     };
     for (const Case& c : cases) {
         slider->SetValue(c.set);

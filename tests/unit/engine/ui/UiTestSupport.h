@@ -57,7 +57,8 @@ protected:
     }
     /// A rectangle of `size` reference units centred on canvas point `center` (pivot centre,
     /// anchored at the canvas's lower-left corner).
-    GameObject& MakeBox(const std::string& name, Vec2 center, Vec2 size, GameObject* parent = nullptr) {
+    GameObject& MakeBox(const std::string& name, Vec2 center, Vec2 size,
+                        GameObject* parent = nullptr) {
         GameObject& o = scene.CreateObject(name, &(parent ? parent : canvasObject)->transform());
         auto& rt = o.AddComponent<ui::RectTransform>();
         rt.anchorMin = rt.anchorMax = {0, 0};
@@ -109,8 +110,8 @@ protected:
 };
 
 inline bool SameRect(const ScreenRect& a, const ScreenRect& b, float eps = 1e-3f) {
-    return std::abs(a.x - b.x) < eps && std::abs(a.y - b.y) < eps && std::abs(a.width - b.width) < eps &&
-           std::abs(a.height - b.height) < eps;
+    return std::abs(a.x - b.x) < eps && std::abs(a.y - b.y) < eps &&
+           std::abs(a.width - b.width) < eps && std::abs(a.height - b.height) < eps;
 }
 
 inline std::string Show(const ScreenRect& r) {

@@ -17,10 +17,12 @@ public:
     bool switchOffOther = false;
     engine::Ref<engine::GameObject> other;
     void OnEnable() override { EventManager::StateEvent.Subscribe<&StateWatcher::OnState>(this); }
-    void OnDisable() override { EventManager::StateEvent.Unsubscribe<&StateWatcher::OnState>(this); }
+    void OnDisable() override {
+        EventManager::StateEvent.Unsubscribe<&StateWatcher::OnState>(this);
+    }
     void OnState(GameState s) {
-        seen.push_back(name() + ":" + ToString(s) + " current=" +
-                       ToString(EventManager::ins->currentState));
+        seen.push_back(name() + ":" + ToString(s) +
+                       " current=" + ToString(EventManager::ins->currentState));
         if (switchOffOther && other) other->SetActive(false);
     }
 };
@@ -28,7 +30,9 @@ public:
 class ColorWatcher : public engine::Component {
 public:
     void OnEnable() override { EventManager::ColorEvent.Subscribe<&ColorWatcher::OnColor>(this); }
-    void OnDisable() override { EventManager::ColorEvent.Unsubscribe<&ColorWatcher::OnColor>(this); }
+    void OnDisable() override {
+        EventManager::ColorEvent.Unsubscribe<&ColorWatcher::OnColor>(this);
+    }
     void OnColor(bool clicked, bool disable) {
         seen.push_back(std::string("color ") + (clicked ? "1" : "0") + (disable ? "1" : "0"));
     }
@@ -81,8 +85,8 @@ TEST_F(EventManagerTest, RequestingTheCurrentStateRaisesNothing) {
     hub.UpdateStateRun(GameState::fail);
     hub.UpdateStateRun(GameState::fail);
     hub.UpdateStateRun(GameState::game);
-    EXPECT_THAT(seen, ElementsAre("w:game current=game", "w:fail current=fail",
-                                  "w:game current=game"));
+    EXPECT_THAT(seen,
+                ElementsAre("w:game current=game", "w:fail current=fail", "w:game current=game"));
 }
 
 TEST_F(EventManagerTest, ColorEventDropsTheSecondFlag) {

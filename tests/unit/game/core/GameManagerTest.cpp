@@ -53,7 +53,8 @@ protected:
         }
 
         gm = &s.CreateObject("manager").AddComponent<GameManager>();
-        gm->levelImages = {std::make_shared<engine::Material>(), std::make_shared<engine::Material>()};
+        gm->levelImages = {std::make_shared<engine::Material>(),
+                           std::make_shared<engine::Material>()};
         gm->enemyPositionsParent = positions.transform();
         gm->targetEnemyParent = targets.transform();
         gm->enemyParent = parent.transform();
@@ -169,7 +170,8 @@ TEST_F(GameManagerTest, ACaterpillarLeavesAndComesBackWhole) {
     EXPECT_EQ(parts(), (std::vector<bool>{false, false, false, false}));
     gm->Resume();
     EXPECT_EQ(parts(), (std::vector<bool>{true, true, true, true}));
-    EXPECT_FALSE(tailMarker.activeSelf()) << "the continue hides the hit marker of the part that hit";
+    EXPECT_FALSE(tailMarker.activeSelf())
+        << "the continue hides the hit marker of the part that hit";
 
     // Removed by its threshold, then back with a continue: still head, body and tail.
     gm->screenFillRatio = 0.4f;

@@ -76,7 +76,8 @@ TEST(EnemyAmmoScriptTest, NamedAmmoFromItsFirstFrameAndGoneWhenItsAgeReachesLife
 TEST(EnemyAmmoScriptTest, AnyContactRemovesItInThatContact) {
     // At the speeds a salvo gives at 60 and at 50 frames per second: into a wall, into
     // another shot. Each goes in the frames the flight takes, long before its life span.
-    for (const float speed : {game::kFiringEnemyAmmoSpeed / 60, game::kFiringEnemyAmmoSpeed * 0.02f}) {
+    for (const float speed :
+         {game::kFiringEnemyAmmoSpeed / 60, game::kFiringEnemyAmmoSpeed * 0.02f}) {
         SCOPED_TRACE("speed " + std::to_string(speed));
         Field f;
         GameObject& wall = f.scene.CreateObject("outline");

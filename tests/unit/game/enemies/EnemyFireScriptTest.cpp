@@ -48,7 +48,8 @@ struct Field {
         Time::Reset();
         engine.AddSystem(world);
         const game::FiringEnemyTemplates tpl = game::BuildFiringEnemyTemplates(scene);
-        tpl.ammo->GetComponent<EnemyAmmoScript>()->lifeSpan = 1000;  // keep every shot for the count
+        tpl.ammo->GetComponent<EnemyAmmoScript>()->lifeSpan =
+            1000;  // keep every shot for the count
         enemy = &Instantiate(*tpl.enemy, {1, kEnemyY, -2}, Quat::Euler(0, yaw, 0));
         script = enemy->GetComponent<EnemyFireScript>();
         EXPECT_NE(script, nullptr);
@@ -62,16 +63,19 @@ struct Field {
             Salvo fresh{Time::time(), {}};
             for (Transform* root : scene.roots()) {
                 GameObject& go = root->gameObject();
-                if (go.GetComponent<EnemyAmmoScript>() == nullptr || !seen.insert(&go).second) continue;
+                if (go.GetComponent<EnemyAmmoScript>() == nullptr || !seen.insert(&go).second)
+                    continue;
                 auto* body = go.GetComponent<Rigidbody>();
-                fresh.shots.push_back({go.transform().position(), body ? body->velocity() : Vec3{}, &go});
+                fresh.shots.push_back(
+                    {go.transform().position(), body ? body->velocity() : Vec3{}, &go});
             }
             if (!fresh.shots.empty()) salvos.push_back(fresh);
         }
     }
 };
 
-void ExpectNear(const Vec3& actual, const Vec3& expected, float tolerance, const std::string& what) {
+void ExpectNear(const Vec3& actual, const Vec3& expected, float tolerance,
+                const std::string& what) {
     EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
     EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
     EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
@@ -86,12 +90,14 @@ TEST(EnemyFireScriptTest, TemplateSetsProjectileSpawnPointsAndSpeed) {
     ASSERT_NE(script, nullptr);
     EXPECT_EQ(script->projectile.get(), tpl.ammo->GetComponent<Rigidbody>());
     EXPECT_GT(script->ammoSpeed, 0.0f);
-    for (const auto* p : {&script->spawnPoint1, &script->spawnPoint2, &script->spawnPoint3, &script->spawnPoint4}) {
+    for (const auto* p :
+         {&script->spawnPoint1, &script->spawnPoint2, &script->spawnPoint3, &script->spawnPoint4}) {
         ASSERT_TRUE(static_cast<bool>(*p));
         EXPECT_TRUE((*p)->IsChildOf(tpl.enemy->transform()));
     }
     ASSERT_GE(tpl.enemy->transform().childCount(), 2);
-    EXPECT_FALSE(tpl.enemy->transform().GetChild(1).gameObject().activeSelf()) << "hit marker starts hidden";
+    EXPECT_FALSE(tpl.enemy->transform().GetChild(1).gameObject().activeSelf())
+        << "hit marker starts hidden";
     const auto* body = tpl.ammo->GetComponent<Rigidbody>();
     ASSERT_NE(body, nullptr);
     EXPECT_FALSE(body->isKinematic());
@@ -141,10 +147,12 @@ TEST(EnemyFireScriptTest, EachSalvoFiresForwardBackRightLeftAtAmmoSpeedTimesFram
             const Salvo& salvo = f.salvos[s];
             ASSERT_EQ(salvo.shots.size(), 4u);
             for (int k = 0; k < 4; ++k) {
-                const std::string what = "salvo " + std::to_string(s) + " shot " + std::to_string(k + 1);
+                const std::string what =
+                    "salvo " + std::to_string(s) + " shot " + std::to_string(k + 1);
                 ExpectNear(salvo.shots[k].velocity, dirs[k] * c.speed, 1e-3f, what + " velocity");
                 // Each starts at its own spawn point, 0.75 out along its line.
-                ExpectNear(salvo.shots[k].position, Vec3{1, kEnemyY, -2} + dirs[k] * 0.75f, 1e-3f, what + " start");
+                ExpectNear(salvo.shots[k].position, Vec3{1, kEnemyY, -2} + dirs[k] * 0.75f, 1e-3f,
+                           what + " start");
             }
         }
         // And they really fly so: the first shot after about one second of physics.
@@ -164,7 +172,8 @@ TEST(EnemyFireScriptTest, LinesRepeatEveryThirdSalvoAndTheThirteenthMatchesTheFi
         for (const Shot& x : a.shots) {
             bool found = false;
             for (const Shot& y : b.shots)
-                found = found || (Distance(x.velocity, y.velocity) < 1e-3f && Distance(x.position, y.position) < 1e-3f);
+                found = found || (Distance(x.velocity, y.velocity) < 1e-3f &&
+                                  Distance(x.position, y.position) < 1e-3f);
             if (!found) return false;
         }
         return true;
@@ -173,12 +182,16 @@ TEST(EnemyFireScriptTest, LinesRepeatEveryThirdSalvoAndTheThirteenthMatchesTheFi
     EXPECT_FALSE(sameSet(f.salvos[2], first));
     EXPECT_TRUE(sameSet(f.salvos[3], first)) << "a quarter turn later the lines are the first ones";
     // The forward shot after a quarter turn takes the line the first right shot took.
-    ExpectNear(f.salvos[3].shots[0].velocity, first.shots[2].velocity, 1e-3f, "fourth forward = first right");
-    const float cos30 = Dot(f.salvos[1].shots[0].velocity.Normalized(), first.shots[0].velocity.Normalized());
+    ExpectNear(f.salvos[3].shots[0].velocity, first.shots[2].velocity, 1e-3f,
+               "fourth forward = first right");
+    const float cos30 =
+        Dot(f.salvos[1].shots[0].velocity.Normalized(), first.shots[0].velocity.Normalized());
     EXPECT_NEAR(cos30, std::cos(30.0f * 3.14159265f / 180), 1e-4f);
     for (int k = 0; k < 4; ++k) {
-        ExpectNear(f.salvos[12].shots[k].velocity, first.shots[k].velocity, 1e-3f, "thirteenth, velocity");
-        ExpectNear(f.salvos[12].shots[k].position, first.shots[k].position, 1e-3f, "thirteenth, start");
+        ExpectNear(f.salvos[12].shots[k].velocity, first.shots[k].velocity, 1e-3f,
+                   "thirteenth, velocity");
+        ExpectNear(f.salvos[12].shots[k].position, first.shots[k].position, 1e-3f,
+                   "thirteenth, start");
     }
 }
 
@@ -192,7 +205,8 @@ TEST(EnemyFireScriptTest, ADeactivatedEnemyFiresNoMoreAlsoAfterItComesBack) {
     f.Frames(300, 0.02f);
     EXPECT_EQ(f.salvos.size(), 2u);
     for (const Salvo& s : f.salvos)
-        for (const Shot& shot : s.shots) EXPECT_FALSE(shot.object->destroyQueued()) << "shots in flight live on";
+        for (const Shot& shot : s.shots)
+            EXPECT_FALSE(shot.object->destroyQueued()) << "shots in flight live on";
 }
 
 }  // namespace

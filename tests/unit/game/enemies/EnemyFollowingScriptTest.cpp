@@ -24,7 +24,8 @@ using game::InputController;
 
 namespace {
 
-void ExpectNear(const Vec3& actual, const Vec3& expected, float tolerance, const std::string& what) {
+void ExpectNear(const Vec3& actual, const Vec3& expected, float tolerance,
+                const std::string& what) {
     EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
     EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
     EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
@@ -74,13 +75,15 @@ TEST(EnemyFollowingScriptTest, TemplateIsATaggedBodyWithItsSpeedSet) {
     EXPECT_EQ(tpl.tag, "enemy");
     auto* body = tpl.GetComponent<Rigidbody>();
     ASSERT_NE(body, nullptr);
-    EXPECT_FALSE(body->isKinematic()) << "a kinematic follower would never meet the kinematic cubes";
+    EXPECT_FALSE(body->isKinematic())
+        << "a kinematic follower would never meet the kinematic cubes";
     EXPECT_FALSE(body->useGravity());
     auto* script = tpl.GetComponent<EnemyFollowingScript>();
     ASSERT_NE(script, nullptr);
     EXPECT_GT(script->enemySpeed, 0.0f);
     ASSERT_GE(tpl.transform().childCount(), 2);
-    EXPECT_FALSE(tpl.transform().GetChild(1).gameObject().activeSelf()) << "hit marker starts hidden";
+    EXPECT_FALSE(tpl.transform().GetChild(1).gameObject().activeSelf())
+        << "hit marker starts hidden";
 }
 
 TEST(EnemyFollowingScriptTest, CoversSpeedTimesHoldTowardsTheTouchAtEitherFrameRate) {
@@ -104,7 +107,8 @@ TEST(EnemyFollowingScriptTest, CoversSpeedTimesHoldTowardsTheTouchAtEitherFrameR
         f.Frames(c.frames, c.dt);
         const Vec3 end = f.Pos();
         EXPECT_NEAR(Distance(c.start, end), 6.0f, 1e-3f);
-        EXPECT_NEAR(Distance(end, c.target), Distance(c.start, c.target) - 6.0f, 1e-3f) << "straight at it";
+        EXPECT_NEAR(Distance(end, c.target), Distance(c.start, c.target) - 6.0f, 1e-3f)
+            << "straight at it";
 
         f.Release();
         f.Frames(30, c.dt);
@@ -196,7 +200,8 @@ TEST(EnemyFollowingScriptTest, AKillByTheGrowingShapeStopsOnlyAnObjectNamedEnemy
         EXPECT_EQ(f.enemy->GetComponent<EnemyFollowingScript>() == nullptr, c.stopped);
         const Vec3 at = f.Pos();
         f.Frames(10, 0.02f);
-        EXPECT_EQ(Distance(at, f.Pos()) > 1e-4f, !c.stopped) << "a stopped follower stays where it killed";
+        EXPECT_EQ(Distance(at, f.Pos()) > 1e-4f, !c.stopped)
+            << "a stopped follower stays where it killed";
     }
 }
 

@@ -99,16 +99,16 @@ TEST_F(EnemyMovementTest, InitScalesTheLaunchAndPushesTheBodyForOneStep) {
         Vec3 launch;
     };
     const Case cases[] = {
-        {{1, 0, 0}, 4, kDt, {4, 0, 0}},      // shorter than the floor: stretched to it
-        {{10, 0, 2}, 2, kDt, {10, 0, 2}},    // longer: kept as it is
-        {{0, 0, -3}, 0, kDt, {0, 0, -3}},    // no floor
-        {{3, 0, 4}, 10, 2.0f, {6, 0, 8}},    // a heavier body gains launch × step ÷ mass
-        {{0, 0, 0}, 5, kDt, {0, 0, 0}},      // no direction: no launch at all
+        {{1, 0, 0}, 4, kDt, {4, 0, 0}},          // shorter than the floor: stretched to it
+        {{10, 0, 2}, 2, kDt, {10, 0, 2}},        // longer: kept as it is
+        {{0, 0, -3}, 0, kDt, {0, 0, -3}},        // no floor
+        {{3, 0, 4}, 10, 2.0f, {6, 0, 8}},        // a heavier body gains launch × step ÷ mass
+        {{0, 0, 0}, 5, kDt, {0, 0, 0}},          // no direction: no launch at all
         {{0.000001f, 0, 0}, 5, kDt, {0, 0, 0}},  // too short to have a direction
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "dir (" << c.dir.x << "," << c.dir.z << ") max " << c.maxSpeed
-                                          << " mass " << c.mass);
+        SCOPED_TRACE(::testing::Message() << "dir (" << c.dir.x << "," << c.dir.z << ") max "
+                                          << c.maxSpeed << " mass " << c.mass);
         GameObject& e = scene.Instantiate(*templ, Vec3{0, kEnemyY, 0}, Quat{}, nullptr);
         auto* rb = e.GetComponent<Rigidbody>();
         rb->SetMass(c.mass);
@@ -270,26 +270,31 @@ TEST_F(EnemyMovementTest, TheTablesFastestLaunchesStayInsideARingOfOutlineCells)
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
             if (i == 0 || j == 0 || i == n - 1 || j == n - 1)
-                Wall({static_cast<float>(i) - half + 0.5f, 0.8f, static_cast<float>(j) - half + 0.5f},
+                Wall({static_cast<float>(i) - half + 0.5f, 0.8f,
+                      static_cast<float>(j) - half + 0.5f},
                      {0.94f, 0.94f, 0.94f});
     struct Launch {
         Vec3 dir;
         float maxSpeed;
     };
-    const Launch launches[] = {{{-1, 0, -30}, 6}, {{10, 0, 10}, 6}, {{-10, 0, -10}, 6}, {{10, 0, 2}, 3}};
+    const Launch launches[] = {
+        {{-1, 0, -30}, 6}, {{10, 0, 10}, 6}, {{-10, 0, -10}, 6}, {{10, 0, 2}, 3}};
     for (float frame : {1.0f / 60, 1.0f / 15}) {
         Random::InitState(11);
         std::vector<GameObject*> enemies;
         for (std::size_t k = 0; k < std::size(launches); ++k)
-            enemies.push_back(&Spawn({-2.0f + 1.4f * static_cast<float>(k), kEnemyY, 0.5f * static_cast<float>(k)},
-                                     launches[k].dir, launches[k].maxSpeed));
+            enemies.push_back(&Spawn(
+                {-2.0f + 1.4f * static_cast<float>(k), kEnemyY, 0.5f * static_cast<float>(k)},
+                launches[k].dir, launches[k].maxSpeed));
         for (int f = 0; f < static_cast<int>(10 / frame); ++f) {
             engine.Frame(frame);
             for (std::size_t k = 0; k < enemies.size(); ++k) {
                 const Vec3 p = enemies[k]->transform().position();
                 // Past the middle of the ring means through it.
-                ASSERT_LT(std::fabs(p.x), half - 0.5f) << "launch " << k << " at frame " << f << " of " << frame;
-                ASSERT_LT(std::fabs(p.z), half - 0.5f) << "launch " << k << " at frame " << f << " of " << frame;
+                ASSERT_LT(std::fabs(p.x), half - 0.5f)
+                    << "launch " << k << " at frame " << f << " of " << frame;
+                ASSERT_LT(std::fabs(p.z), half - 0.5f)
+                    << "launch " << k << " at frame " << f << " of " << frame;
             }
         }
         for (GameObject* e : enemies) engine::Destroy(*e);
@@ -369,7 +374,8 @@ TEST_F(EnemyMovementTest, StopThenResetRelaunchesOnceWithTheLaunchVelocity) {
 TEST_F(EnemyMovementTest, TemplateHasTheStructureTheGameReliesOn) {
     EXPECT_EQ(templ->tag, "enemy");
     ASSERT_GE(templ->transform().childCount(), 2);
-    EXPECT_FALSE(templ->transform().GetChild(1).gameObject().activeSelf()) << "hit marker starts hidden";
+    EXPECT_FALSE(templ->transform().GetChild(1).gameObject().activeSelf())
+        << "hit marker starts hidden";
     auto* rb = templ->GetComponent<Rigidbody>();
     ASSERT_NE(rb, nullptr);
     EXPECT_FALSE(rb->isKinematic());

@@ -160,18 +160,21 @@ TEST(EnemyTirtilScriptTest, HeadLeadsBodyAndTailInHalfStepsAndCrawlsEveryMoveTim
     const Vec3 start{0.5f, kEnemyY, -0.5f};
     f.SpawnTogether(start);
     Random::InitState(SeedForDraw(80));  // +z
-    f.Frames(70);  // 1.4 s: nothing yet
+    f.Frames(70);                        // 1.4 s: nothing yet
     ExpectNear(f.H(), start, "head before the first crawl");
     ASSERT_TRUE(f.UntilAttempt());
 
     const Vec3 dz{0, 0, 0.5f};
     struct Sample {
-        int frame;  // frames after the one in which the crawl started
+        int frame;               // frames after the one in which the crawl started
         float head, body, tail;  // half-steps made
     };
     const Sample samples[] = {
-        {0, 1, 0, 0},  {kFramesPerHalfStepWait - 1, 1, 0, 0}, {kFramesPerHalfStepWait, 2, 1, 0},
-        {2 * kFramesPerHalfStepWait, 2, 2, 1}, {3 * kFramesPerHalfStepWait, 2, 2, 2},
+        {0, 1, 0, 0},
+        {kFramesPerHalfStepWait - 1, 1, 0, 0},
+        {kFramesPerHalfStepWait, 2, 1, 0},
+        {2 * kFramesPerHalfStepWait, 2, 2, 1},
+        {3 * kFramesPerHalfStepWait, 2, 2, 2},
         {3 * kFramesPerHalfStepWait + 40, 2, 2, 2},
     };
     int at = 0;
@@ -228,11 +231,11 @@ TEST(EnemyTirtilScriptTest, AnOutlineCellBlocksUntilAProbeMeetsNothing) {
         Vec3 headAfter;
     };
     const Step steps[] = {
-        {10, false, start},                 // +x: the wall, blocked
-        {60, false, start},                 // -z: a cube keeps the block
-        {20, false, start},                 // +x again: still the wall
-        {30, true, start + Vec3{-1, 0, 0}}, // -x: nothing there, free again, and moves
-        {60, true, start + Vec3{-1, 0, -1}},// -z: a cube keeps it free, and moves
+        {10, false, start},                   // +x: the wall, blocked
+        {60, false, start},                   // -z: a cube keeps the block
+        {20, false, start},                   // +x again: still the wall
+        {30, true, start + Vec3{-1, 0, 0}},   // -x: nothing there, free again, and moves
+        {60, true, start + Vec3{-1, 0, -1}},  // -z: a cube keeps it free, and moves
     };
     for (const Step& s : steps) {
         SCOPED_TRACE("draw " + std::to_string(s.draw));
@@ -274,8 +277,8 @@ TEST(EnemyTirtilScriptTest, SwitchedOffMidCrawlThePartsStayWhereTheCrawlLeftThem
         {"object", [](GameObject& h, bool on) { h.SetActive(on); }, 2, 1, 0},
         // A disabled component starts no new crawl, but the one under way runs out.
         {"component",
-         [](GameObject& h, bool on) { h.GetComponent<EnemyTirtilScript>()->SetEnabled(on); },
-         2, 2, 2},
+         [](GameObject& h, bool on) { h.GetComponent<EnemyTirtilScript>()->SetEnabled(on); }, 2, 2,
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
@@ -320,7 +323,8 @@ TEST(EnemyTirtilScriptTest, TemplatesAreNamedTaggedAndMeetKinematicCubes) {
         SCOPED_TRACE(part->name);
         EXPECT_EQ(part->tag, "enemy");
         ASSERT_GE(part->transform().childCount(), 5);
-        EXPECT_FALSE(part->transform().GetChild(1).gameObject().activeSelf()) << "hit marker hidden";
+        EXPECT_FALSE(part->transform().GetChild(1).gameObject().activeSelf())
+            << "hit marker hidden";
         const Rigidbody* rb = part->GetComponent<Rigidbody>();
         ASSERT_NE(rb, nullptr);
         EXPECT_FALSE(rb->isKinematic());

@@ -31,10 +31,14 @@ enum class Phase { hidden, pending, shown, broken };
 
 const char* PhaseName(Phase p) {
     switch (p) {
-        case Phase::hidden: return "hidden";
-        case Phase::pending: return "pending";
-        case Phase::shown: return "shown";
-        case Phase::broken: return "broken";
+        case Phase::hidden:
+            return "hidden";
+        case Phase::pending:
+            return "pending";
+        case Phase::shown:
+            return "shown";
+        case Phase::broken:
+            return "broken";
     }
     return "?";
 }
@@ -86,7 +90,8 @@ protected:
     }
     /// Runs `frames` frames and returns the phases seen, including the one before the first
     /// frame, merged into runs; also collects every distinct position taken.
-    std::vector<PhaseRun> Watch(const GameObject& e, int frames, std::vector<Vec3>* jumps = nullptr) {
+    std::vector<PhaseRun> Watch(const GameObject& e, int frames,
+                                std::vector<Vec3>* jumps = nullptr) {
         std::vector<PhaseRun> runs{{PhaseOf(e), 1}};
         Vec3 at = e.transform().position();
         if (jumps != nullptr) jumps->push_back(at);
@@ -107,7 +112,8 @@ protected:
     }
     static std::string Describe(const std::vector<PhaseRun>& runs) {
         std::string s;
-        for (const PhaseRun& r : runs) s += std::string(PhaseName(r.phase)) + ":" + std::to_string(r.frames) + " ";
+        for (const PhaseRun& r : runs)
+            s += std::string(PhaseName(r.phase)) + ":" + std::to_string(r.frames) + " ";
         return s;
     }
 
@@ -124,9 +130,13 @@ TEST_F(EnemyToggleScriptTest, PhaseLengthsFollowTheToggleTime) {
         float toggleTime;
         int hidden, shown;  // frames; pending is always 75 (1.5 s)
     };
-    const Case cases[] = {{2, 25, 25}, {3, 75, 75}, {3.5f, 100, 100}, {5, 175, 175},
+    const Case cases[] = {{2, 25, 25},
+                          {3, 75, 75},
+                          {3.5f, 100, 100},
+                          {5, 175, 175},
                           // 1.5 s or less: the hidden and shown phases end at the next frame
-                          {1.5f, 1, 1}, {1, 1, 1}};
+                          {1.5f, 1, 1},
+                          {1, 1, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "toggleTime " << c.toggleTime);
         Random::InitState(3);
@@ -135,11 +145,10 @@ TEST_F(EnemyToggleScriptTest, PhaseLengthsFollowTheToggleTime) {
         const int cycle = c.hidden + 75 + c.shown;
         const std::vector<PhaseRun> runs = Watch(e, 75 + c.shown + 2 * cycle);
         SCOPED_TRACE(Describe(runs));
-        const std::vector<PhaseRun> expected = {{Phase::pending, 75}, {Phase::shown, c.shown},
-                                           {Phase::hidden, c.hidden}, {Phase::pending, 75},
-                                           {Phase::shown, c.shown},  {Phase::hidden, c.hidden},
-                                           {Phase::pending, 75},     {Phase::shown, c.shown},
-                                           {Phase::hidden, 1}};
+        const std::vector<PhaseRun> expected = {
+            {Phase::pending, 75}, {Phase::shown, c.shown}, {Phase::hidden, c.hidden},
+            {Phase::pending, 75}, {Phase::shown, c.shown}, {Phase::hidden, c.hidden},
+            {Phase::pending, 75}, {Phase::shown, c.shown}, {Phase::hidden, 1}};
         ASSERT_EQ(runs.size(), expected.size());
         for (std::size_t i = 0; i < runs.size(); ++i) {
             EXPECT_EQ(runs[i].phase, expected[i].phase) << "run " << i;
@@ -178,7 +187,9 @@ TEST_F(EnemyToggleScriptTest, JumpsLandNearTheCentreAtEveryRunStartOnly) {
         farthest = std::max(farthest, std::sqrt(dx * dx + dz * dz));
     }
     EXPECT_GT(farthest, 3.0f) << "jumps use the whole disc of radius 4";
-    EXPECT_LT(Distance(e.GetComponent<EnemyToggleScript>()->random, expected[jumps.size() - 1] - kCentre), 1e-5f);
+    EXPECT_LT(
+        Distance(e.GetComponent<EnemyToggleScript>()->random, expected[jumps.size() - 1] - kCentre),
+        1e-5f);
 }
 
 TEST_F(EnemyToggleScriptTest, OnlyTheShownEnemyTouchesCubes) {
@@ -258,7 +269,8 @@ TEST_F(EnemyToggleScriptTest, SwitchedBackOnItStaysAsItWasInWhicheverPhase) {
 TEST_F(EnemyToggleScriptTest, TemplateHasTheStructureTheGameReliesOn) {
     EXPECT_EQ(templ->tag, "enemy");
     ASSERT_GE(templ->transform().childCount(), 5);
-    EXPECT_FALSE(templ->transform().GetChild(1).gameObject().activeSelf()) << "hit marker starts hidden";
+    EXPECT_FALSE(templ->transform().GetChild(1).gameObject().activeSelf())
+        << "hit marker starts hidden";
     ASSERT_NE(templ->transform().GetChild(4).gameObject().GetComponent<MeshRenderer>(), nullptr);
     ASSERT_NE(templ->GetComponent<Collider>(), nullptr) << "the collider is on the root";
     auto* rb = templ->GetComponent<Rigidbody>();
@@ -267,7 +279,9 @@ TEST_F(EnemyToggleScriptTest, TemplateHasTheStructureTheGameReliesOn) {
     EXPECT_FALSE(rb->useGravity());
     EXPECT_EQ(PhaseOf(*templ), Phase::hidden);
     for (int i : {0, 2, 3})
-        EXPECT_EQ(templ->transform().GetChild(i).gameObject().GetComponentInChildren<MeshRenderer>(true), nullptr)
+        EXPECT_EQ(
+            templ->transform().GetChild(i).gameObject().GetComponentInChildren<MeshRenderer>(true),
+            nullptr)
             << "child " << i << " would show while the enemy is hidden";
     auto* script = templ->GetComponent<EnemyToggleScript>();
     ASSERT_NE(script, nullptr);

@@ -29,7 +29,8 @@ TEST(LevelEnemyTableTest, RowsHaveTheirEnemiesInMarkerOrder) {
     EXPECT_EQ(ones, 11);
     EXPECT_EQ(twos, 25);
     EXPECT_EQ(threes, 20);
-    for (int outside : {0, -1, 57, 100}) EXPECT_TRUE(game::LevelEnemies(outside).empty()) << outside;
+    for (int outside : {0, -1, 57, 100})
+        EXPECT_TRUE(game::LevelEnemies(outside).empty()) << outside;
 
     auto one = game::LevelEnemies(1);
     ASSERT_EQ(one.size(), 1u);
@@ -67,11 +68,13 @@ TEST(LevelEnemyTableTest, EveryPictureHasOneMarkerPerEnemyOnAFillableCell) {
         ASSERT_TRUE(image) << error;
         for (const auto& m : list) {
             const int col = m[0], row = m[1];  // row from the top of the picture
-            ASSERT_TRUE(col > 0 && row > 0 && col < image->width - 1 && row < image->height - 1) << file;
+            ASSERT_TRUE(col > 0 && row > 0 && col < image->width - 1 && row < image->height - 1)
+                << file;
             // The cell and its four neighbours are fillable: a marker is never on or at a wall.
             for (auto [dc, dr] : {std::pair{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
                 engine::Color32 p = image->At(col + dc, image->height - 1 - (row + dr));
-                EXPECT_FALSE(p.r == 0 && p.g == 0 && p.b == 0) << file << " marker " << col << "," << row;
+                EXPECT_FALSE(p.r == 0 && p.g == 0 && p.b == 0)
+                    << file << " marker " << col << "," << row;
             }
         }
         for (std::size_t a = 0; a < list.size(); ++a)

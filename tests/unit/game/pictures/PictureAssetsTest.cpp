@@ -38,11 +38,11 @@ struct PaletteEntry {
     Rgb rgb;
 };
 constexpr std::array<PaletteEntry, 19> kPalette = {{
-    {0, {30, 136, 117}},  {1, {91, 179, 97}},   {2, {106, 55, 113}},  {3, {109, 247, 193}},
-    {4, {155, 156, 130}}, {5, {17, 173, 193}},  {6, {96, 108, 129}},  {7, {57, 52, 87}},
-    {8, {161, 229, 90}},  {9, {201, 36, 100}},  {10, {203, 77, 104}}, {11, {247, 182, 158}},
+    {0, {30, 136, 117}},   {1, {91, 179, 97}},    {2, {106, 55, 113}},  {3, {109, 247, 193}},
+    {4, {155, 156, 130}},  {5, {17, 173, 193}},   {6, {96, 108, 129}},  {7, {57, 52, 87}},
+    {8, {161, 229, 90}},   {9, {201, 36, 100}},   {10, {203, 77, 104}}, {11, {247, 182, 158}},
     {12, {247, 228, 118}}, {13, {244, 140, 182}}, {14, {249, 146, 82}}, {15, {255, 255, 255}},
-    {17, {128, 10, 204}}, {18, {240, 90, 36}},  {19, {255, 227, 64}},
+    {17, {128, 10, 204}},  {18, {240, 90, 36}},   {19, {255, 227, 64}},
 }};
 constexpr Rgb kBlack{0, 0, 0};
 
@@ -102,7 +102,9 @@ bool IsPaletteColour(Rgb c) {
     return false;
 }
 
-bool HavePython() { return std::system("command -v python3 >/dev/null 2>&1") == 0; }
+bool HavePython() {
+    return std::system("command -v python3 >/dev/null 2>&1") == 0;
+}
 
 struct RunResult {
     int status = -1;
@@ -249,12 +251,12 @@ TEST(PictureToolTest, RejectsBrokenDrawingsNamingFileLineAndColumn) {
     const std::vector<Case> cases = {
         {"unknown letter", with([](auto& r) { r[4][6] = 'Z'; }),
          "00_case.txt:7:7: unknown cell character 'Z'"},
-        {"ragged row", with([](auto& r) { r[9].pop_back(); }), "00_case.txt:12:24: row is 23 cells"},
+        {"ragged row", with([](auto& r) { r[9].pop_back(); }),
+         "00_case.txt:12:24: row is 23 cells"},
         {"too small", with([](auto&) {}, header, 20), "grid width 20 is outside 24..32"},
         {"too large", with([](auto&) {}, header, 33), "grid width 33 is outside 24..32"},
         {"not square", with([](auto& r) { r.erase(r.begin() + 3); }), "it must be square"},
-        {"frame gap", with([](auto& r) { r[10][0] = 'g'; }),
-         "00_case.txt:13:1: frame cell is 'g'"},
+        {"frame gap", with([](auto& r) { r[10][0] = 'g'; }), "00_case.txt:13:1: frame cell is 'g'"},
         {"no name", with([](auto&) {}, ""), "missing header line 'name:"},
         {"size header disagrees", with([](auto&) {}, "name: B\nsize: 26\n"),
          "00_case.txt:2:1: size says 26"},

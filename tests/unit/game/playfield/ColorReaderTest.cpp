@@ -31,10 +31,10 @@ struct Reference {
 
 // The game's palette: index into the material list and reference colour.
 constexpr Reference kReferences[] = {
-    {0, 30, 136, 117},   {1, 91, 179, 97},    {2, 106, 55, 113},   {3, 109, 247, 193},
-    {4, 155, 156, 130},  {5, 17, 173, 193},   {6, 96, 108, 129},   {7, 57, 52, 87},
-    {8, 161, 229, 90},   {9, 201, 36, 100},   {10, 203, 77, 104},  {11, 247, 182, 158},
-    {12, 247, 228, 118}, {13, 244, 140, 182}, {14, 249, 146, 82},  {15, 255, 255, 255},
+    {0, 30, 136, 117},   {1, 91, 179, 97},    {2, 106, 55, 113},  {3, 109, 247, 193},
+    {4, 155, 156, 130},  {5, 17, 173, 193},   {6, 96, 108, 129},  {7, 57, 52, 87},
+    {8, 161, 229, 90},   {9, 201, 36, 100},   {10, 203, 77, 104}, {11, 247, 182, 158},
+    {12, 247, 228, 118}, {13, 244, 140, 182}, {14, 249, 146, 82}, {15, 255, 255, 255},
     {17, 128, 10, 204},  {18, 240, 90, 36},   {19, 255, 227, 64},
 };
 
@@ -49,17 +49,17 @@ TEST(ColorReaderPalette, EdgesOfTheRanges) {
         int expected;
     };
     const Case cases[] = {
-        {Rgb(30, 136, 117), 0},      {Rgb(35, 141, 122), 0},    {Rgb(25, 131, 112), 0},
-        {Rgb(36, 136, 117), -1},     {Rgb(30, 130, 117), -1},   {Rgb(30, 136, 123), -1},
-        {Rgb(250, 250, 250), 15},    {Rgb(255, 255, 255), 15},  {Rgb(249, 255, 255), -1},
-        {Rgb(255, 249, 255), -1},    {Rgb(30, 136, 117, 0), 0}, {Rgb(255, 255, 255, 0), 15},
-        {Rgb(0, 0, 0), -1},          {Rgb(0, 0, 0, 0), -1},     {Rgb(254, 227, 64), 19},
-        {Rgb(255, 232, 69), 19},     {Rgb(255, 233, 64), -1},
+        {Rgb(30, 136, 117), 0},   {Rgb(35, 141, 122), 0},    {Rgb(25, 131, 112), 0},
+        {Rgb(36, 136, 117), -1},  {Rgb(30, 130, 117), -1},   {Rgb(30, 136, 123), -1},
+        {Rgb(250, 250, 250), 15}, {Rgb(255, 255, 255), 15},  {Rgb(249, 255, 255), -1},
+        {Rgb(255, 249, 255), -1}, {Rgb(30, 136, 117, 0), 0}, {Rgb(255, 255, 255, 0), 15},
+        {Rgb(0, 0, 0), -1},       {Rgb(0, 0, 0, 0), -1},     {Rgb(254, 227, 64), 19},
+        {Rgb(255, 232, 69), 19},  {Rgb(255, 233, 64), -1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "pixel (" << int(c.pixel.r) << ", " << int(c.pixel.g)
-                                          << ", " << int(c.pixel.b) << ", " << int(c.pixel.a)
-                                          << ")");
+        SCOPED_TRACE(::testing::Message()
+                     << "pixel (" << int(c.pixel.r) << ", " << int(c.pixel.g) << ", "
+                     << int(c.pixel.b) << ", " << int(c.pixel.a) << ")");
         EXPECT_EQ(ColorReaderScript::PaletteIndex(c.pixel), c.expected);
     }
 }
@@ -96,7 +96,8 @@ protected:
         Time::Reset();
         engine.AddSystem(world);
         for (std::size_t i = 0; i < materials.size(); ++i)
-            materials[i] = std::make_shared<Material>(Color::White(), "palette " + std::to_string(i));
+            materials[i] =
+                std::make_shared<Material>(Color::White(), "palette " + std::to_string(i));
         level = &scene.CreateObject("level");
         level->transform().SetPosition({0, 0.5f, 0});
         grid = &scene.CreateObject("grid", &level->transform());
@@ -133,7 +134,9 @@ protected:
         return go;
     }
 
-    void Paint(int column, int row, Color32 c) { pictureTexture->SetPixel(column, row, c.ToColor()); }
+    void Paint(int column, int row, Color32 c) {
+        pictureTexture->SetPixel(column, row, c.ToColor());
+    }
 
     /// A cube of the grid below pixel (column, row), with its mover and reader.
     GameObject& Cube(int column, int row) {

@@ -254,12 +254,24 @@ TEST_F(CubeMoverTest, StateMachine) {
         marker.SetActive(false);
         for (const char* e = c.events; *e != '\0'; ++e) {
             switch (*e) {
-                case 'C': Touch(cube, cylinder); break;
-                case 'E': Touch(cube, enemy); break;
-                case 'F': mover.OnTriggerEnter(finisher); break;
-                case 'R': mover.OnTriggerEnter(resetter); break;
-                case 'H': mover.UpdateColor(true, false); break;
-                case 'U': mover.UpdateColor(false, false); break;
+                case 'C':
+                    Touch(cube, cylinder);
+                    break;
+                case 'E':
+                    Touch(cube, enemy);
+                    break;
+                case 'F':
+                    mover.OnTriggerEnter(finisher);
+                    break;
+                case 'R':
+                    mover.OnTriggerEnter(resetter);
+                    break;
+                case 'H':
+                    mover.UpdateColor(true, false);
+                    break;
+                case 'U':
+                    mover.UpdateColor(false, false);
+                    break;
             }
         }
         EXPECT_EQ(mover.once, c.once);
@@ -344,7 +356,9 @@ TEST_F(CubeMoverTest, MaterialFollowsTheColourEvent) {
     GameObject& cylinder = scene.CreateObject("cylinder(Clone)");
     cylinder.tag = "cylinder";
     Touch(popped, cylinder);
-    auto material = [](GameObject& cube) { return cube.GetComponent<MeshRenderer>()->sharedMaterial(); };
+    auto material = [](GameObject& cube) {
+        return cube.GetComponent<MeshRenderer>()->sharedMaterial();
+    };
 
     EventManager::ColorEvent.Raise(true, false);
     EXPECT_EQ(material(popped), highlight);

@@ -152,9 +152,9 @@ TEST_F(AdsControllerTest, StartsTheClientOncePerProcessAndLogsTheConsentLine) {
         EXPECT_TRUE(ads.started());
         EXPECT_TRUE(InitChecker::initFinished);
         EXPECT_EQ(CountLog(c.line), 1);
-        EXPECT_EQ(CountLog("SDK initialized, COPPA AGREE") +
-                      CountLog("SDK initialized, COPPA NOT AGREE"),
-                  1);
+        EXPECT_EQ(
+            CountLog("SDK initialized, COPPA AGREE") + CountLog("SDK initialized, COPPA NOT AGREE"),
+            1);
 
         // Later loads in the same process start nothing and log nothing.
         LoadLevel();
@@ -335,16 +335,16 @@ TEST_F(AdsControllerTest, CallbackAfterItsSceneIsGoneStillReportsAndLeavesNewSou
     ads.Fire(AdKind::rewardedVideo, AdEventKind::error, "late");
     auto lines = Deliver();
 
-    EXPECT_THAT(analytics.records,
-                ElementsAre(Interstitial(AnalyticsAdAction::clicked, "No"),
-                            Rewarded(AnalyticsAdAction::clicked),
-                            Rewarded(AnalyticsAdAction::rewardReceived),
-                            Rewarded(AnalyticsAdAction::failedShow)));
+    EXPECT_THAT(analytics.records, ElementsAre(Interstitial(AnalyticsAdAction::clicked, "No"),
+                                               Rewarded(AnalyticsAdAction::clicked),
+                                               Rewarded(AnalyticsAdAction::rewardReceived),
+                                               Rewarded(AnalyticsAdAction::failedShow)));
     EXPECT_EQ(lines.size(), 8u);
     EXPECT_EQ(CountLog(std::string(kTag) + "Interstital ad has been shown."), 1);
     EXPECT_EQ(CountLog(std::string(kTag) + "Reward video ad error, late"), 1);
     for (auto& l : lines) EXPECT_EQ(l.find("callback failed"), std::string::npos) << l;
-    EXPECT_THAT(Muted(), ElementsAre(false, false)) << "the new scene's sounds are not the old ones";
+    EXPECT_THAT(Muted(), ElementsAre(false, false))
+        << "the new scene's sounds are not the old ones";
 
     // The new controller's own registrations act on its own sounds again.
     AdsController::ins->ShowVideoReward();

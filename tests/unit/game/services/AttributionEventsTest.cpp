@@ -11,7 +11,7 @@ TEST(AttributionEventsTest, ScoreTextUsesSevenSignificantDigits) {
         const char* text;
     };
     const Case cases[] = {
-        {0.5f, "0.5"}, {1.0f / 3.0f, "0.3333333"}, {1.0f, "1"},     {995.0f / 1000.0f, "0.995"},
+        {0.5f, "0.5"}, {1.0f / 3.0f, "0.3333333"}, {1.0f, "1"},      {995.0f / 1000.0f, "0.995"},
         {0.0f, "0"},   {2.0f / 3.0f, "0.6666667"}, {1e-5f, "1E-05"},
     };
     for (const Case& c : cases) EXPECT_EQ(game::ScoreText(c.ratio), c.text) << c.ratio;

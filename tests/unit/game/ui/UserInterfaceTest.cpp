@@ -90,7 +90,8 @@ protected:
         EncryptedPlayerPrefs::keys.clear();
     }
 
-    engine::GameObject& Child(engine::Scene& s, const std::string& name, engine::GameObject& parent) {
+    engine::GameObject& Child(engine::Scene& s, const std::string& name,
+                              engine::GameObject& parent) {
         return s.CreateObject(name, &parent.transform());
     }
 
@@ -134,7 +135,8 @@ protected:
         ui.debugPanelObj = Child(s, "debugPanel", root);
         ui.enteredLevelTextObj = Child(s, "levelEntry", *ui.debugPanelObj);
         ui.enteredLevelTextObj->AddComponent<engine::ui::Text>();
-        ui.enteredLevelMessage = Child(s, "levelMessage", *ui.debugPanelObj).AddComponent<engine::ui::Text>();
+        ui.enteredLevelMessage =
+            Child(s, "levelMessage", *ui.debugPanelObj).AddComponent<engine::ui::Text>();
         ui.bottomGradent = Child(s, "bottom", root).AddComponent<engine::ui::Image>();
         ui.topGradient = Child(s, "top", root).AddComponent<engine::ui::Image>();
         ui.cam = s.CreateObject("Camera").AddComponent<engine::Camera>();
@@ -189,7 +191,8 @@ TEST_F(UserInterfaceTest, EachStateShowsItsScreenAndPauseShowsNone) {
     for (const Row& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.state));
         if (row.state != GameState::menu) Request(row.state);
-        for (engine::GameObject* screen : {ui.menu.get(), ui.game.get(), ui.done.get(), ui.fail.get()})
+        for (engine::GameObject* screen :
+             {ui.menu.get(), ui.game.get(), ui.done.get(), ui.fail.get()})
             EXPECT_EQ(screen->activeSelf(), screen == row.shown) << screen->name;
     }
 }
@@ -218,9 +221,10 @@ TEST_F(UserInterfaceTest, MenuShowsLevelPlusOneAndAWinIsReportedThenStored) {
     EXPECT_THAT(attribution.records,
                 ElementsAre(AttributionRecord{"Start", {{"Level", "0"}}},
                             AttributionRecord{"Done", {{"Level", "0"}, {"Score", "0.995"}}}));
-    EXPECT_THAT(analytics.records,
-                ElementsAre(AnalyticsRecord::Progression(ProgressionStatus::start, "Level ", 0),
-                            AnalyticsRecord::Progression(ProgressionStatus::complete, "Level ", 0)));
+    EXPECT_THAT(
+        analytics.records,
+        ElementsAre(AnalyticsRecord::Progression(ProgressionStatus::start, "Level ", 0),
+                    AnalyticsRecord::Progression(ProgressionStatus::complete, "Level ", 0)));
     EXPECT_EQ(gm.currentLevel, 1);
     EXPECT_EQ(StoredLevel(), 1);
     EXPECT_TRUE(ui.finishCam->activeSelf());
@@ -375,7 +379,8 @@ TEST_F(UserInterfaceTest, LevelStepsAndStoredLevelsStayInsideTheLevelRange) {
         {-1, Step::win, 0, 1},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::to_string(row.stored) + " step " + std::to_string(static_cast<int>(row.step)));
+        SCOPED_TRACE(std::to_string(row.stored) + " step " +
+                     std::to_string(static_cast<int>(row.step)));
         EncryptedPlayerPrefs::SetInt("level", row.stored);
         UserInterface& ui = Load();
         EXPECT_EQ(GameManager::instance->currentLevel, row.played);
