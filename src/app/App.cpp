@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "app/CommandLine.h"
+#include "app/DataFolder.h"
 #include "app/FramePacer.h"
 #include "app/GameRuntime.h"
 #include "app/SceneDump.h"
@@ -45,29 +46,6 @@ std::filesystem::path ExecutableDir() {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::filesystem::path{} : exe.parent_path();
-}
-
-bool ResolveDataDir(const Options& options, std::filesystem::path& out, std::string& error) {
-    if (options.dataDir) {
-        out = *options.dataDir;
-    } else {
-        char* pref = SDL_GetPrefPath("popfill", "popfill");
-        if (pref == nullptr) {
-            error = std::string("cannot find the user data folder: ") + SDL_GetError() +
-                    " (use --data-dir DIR)";
-            return false;
-        }
-        out = pref;
-        SDL_free(pref);
-    }
-    std::error_code ec;
-    std::filesystem::create_directories(out, ec);
-    if (ec || !std::filesystem::is_directory(out)) {
-        error = "cannot use data folder " + out.string() + ": " +
-                (ec ? ec.message() : std::string("not a folder"));
-        return false;
-    }
-    return true;
 }
 
 /// Everything one run of the game needs, torn down in reverse order of declaration:
@@ -228,13 +206,15 @@ int Run(const std::vector<std::string>& args) {
         }
     }
 
-    std::filesystem::path dataDir;
-    if (!ResolveDataDir(options, dataDir, error)) {
+    std::optional<DataFolder> data = ResolveDataFolder(options.dataDir, error);
+    if (!data) {
         std::cerr << "popfill: " << error << "\n";
         return 1;
     }
+    const std::filesystem::path& dataDir = data->path;
     engine::Logger::SetFile(dataDir / "popfill.log");
     engine::Log("popfill " POPFILL_VERSION " starting; data folder " + dataDir.string());
+    for (const std::string& note : data->notes) engine::Log(note);
 
     std::uint32_t seed = options.seed ? *options.seed : std::random_device{}();
     engine::Random::InitState(seed);
