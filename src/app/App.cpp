@@ -171,12 +171,17 @@ struct Session {
 
 std::filesystem::path FindAssetsDir() {
     if (const char* env = std::getenv("POPFILL_ASSETS"); env != nullptr && *env != '\0') return env;
-    std::filesystem::path exe = ExecutableDir();
+    const std::filesystem::path exe = ExecutableDir();
     std::error_code ec;
-    for (auto candidate : {exe / "assets", exe / ".." / "share" / "popfill" / "assets"}) {
-        if (!exe.empty() && std::filesystem::is_directory(candidate, ec)) return candidate;
+    if (!exe.empty()) {
+        // An install moved as a whole (another --prefix, a package unpacked elsewhere), then
+        // the build tree's link to the source data.
+        for (auto candidate : {exe / POPFILL_DATA_DIR_FROM_BINDIR, exe / "assets"}) {
+            if (std::filesystem::is_regular_file(candidate / "pictures" / "index.json", ec))
+                return candidate.lexically_normal();
+        }
     }
-    return POPFILL_ASSETS_DIR;
+    return POPFILL_DATA_DIR;
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -192,7 +197,7 @@ int Run(const std::vector<std::string>& args) {
         return 0;
     }
     if (options.version) {
-        std::cout << "popfill " << POPFILL_VERSION << "\n";
+        std::cout << VersionText();
         return 0;
     }
 

@@ -19,7 +19,7 @@ struct DataFolder {
     std::vector<std::string> notes;
 };
 
-/// Versions up to 0.1 kept the data in `<user data folder>/popfill/popfill/`; `old` is that
+/// Earlier versions kept the data in `<user data folder>/popfill/popfill/`; `old` is that
 /// folder and `current` its parent, the folder used from now on. When `old` exists and
 /// `current` has no saves yet, every file of `old` is copied into `current` under a temporary
 /// name, compared byte for byte and flushed to disk, then renamed into place (the database
