@@ -67,12 +67,13 @@ std::optional<std::vector<PlannedFile>> PlanMove(const fs::path& current, const 
     for (fs::directory_iterator it(old, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& source = it->path();
         const std::string name = source.filename().string();
-        if (!fs::is_regular_file(fs::symlink_status(source, ec))) {
+        std::error_code entryError;  // a missing target is no error here
+        if (!fs::is_regular_file(fs::symlink_status(source, entryError))) {
             why = source.string() + " is not a plain file";
             return std::nullopt;
         }
         const fs::path target = current / name;
-        const bool exists = fs::exists(fs::symlink_status(target, ec));
+        const bool exists = fs::exists(fs::symlink_status(target, entryError));
         if (exists && !SameContents(source, target)) {
             why = "both folders hold a different " + name;
             return std::nullopt;
