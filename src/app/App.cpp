@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "app/CommandLine.h"
+#include "app/DataFolder.h"
 #include "app/FramePacer.h"
 #include "app/GameRuntime.h"
 #include "app/SceneDump.h"
@@ -45,29 +46,6 @@ std::filesystem::path ExecutableDir() {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::filesystem::path{} : exe.parent_path();
-}
-
-bool ResolveDataDir(const Options& options, std::filesystem::path& out, std::string& error) {
-    if (options.dataDir) {
-        out = *options.dataDir;
-    } else {
-        char* pref = SDL_GetPrefPath("popfill", "popfill");
-        if (pref == nullptr) {
-            error = std::string("cannot find the user data folder: ") + SDL_GetError() +
-                    " (use --data-dir DIR)";
-            return false;
-        }
-        out = pref;
-        SDL_free(pref);
-    }
-    std::error_code ec;
-    std::filesystem::create_directories(out, ec);
-    if (ec || !std::filesystem::is_directory(out)) {
-        error = "cannot use data folder " + out.string() + ": " +
-                (ec ? ec.message() : std::string("not a folder"));
-        return false;
-    }
-    return true;
 }
 
 /// Everything one run of the game needs, torn down in reverse order of declaration:
@@ -193,12 +171,17 @@ struct Session {
 
 std::filesystem::path FindAssetsDir() {
     if (const char* env = std::getenv("POPFILL_ASSETS"); env != nullptr && *env != '\0') return env;
-    std::filesystem::path exe = ExecutableDir();
+    const std::filesystem::path exe = ExecutableDir();
     std::error_code ec;
-    for (auto candidate : {exe / "assets", exe / ".." / "share" / "popfill" / "assets"}) {
-        if (!exe.empty() && std::filesystem::is_directory(candidate, ec)) return candidate;
+    if (!exe.empty()) {
+        // An install moved as a whole (another --prefix, a package unpacked elsewhere), then
+        // the build tree's link to the source data.
+        for (auto candidate : {exe / POPFILL_DATA_DIR_FROM_BINDIR, exe / "assets"}) {
+            if (std::filesystem::is_regular_file(candidate / "pictures" / "index.json", ec))
+                return candidate.lexically_normal();
+        }
     }
-    return POPFILL_ASSETS_DIR;
+    return POPFILL_DATA_DIR;
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -214,7 +197,7 @@ int Run(const std::vector<std::string>& args) {
         return 0;
     }
     if (options.version) {
-        std::cout << "popfill " << POPFILL_VERSION << "\n";
+        std::cout << VersionText();
         return 0;
     }
 
@@ -228,13 +211,15 @@ int Run(const std::vector<std::string>& args) {
         }
     }
 
-    std::filesystem::path dataDir;
-    if (!ResolveDataDir(options, dataDir, error)) {
+    std::optional<DataFolder> data = ResolveDataFolder(options.dataDir, error);
+    if (!data) {
         std::cerr << "popfill: " << error << "\n";
         return 1;
     }
+    const std::filesystem::path& dataDir = data->path;
     engine::Logger::SetFile(dataDir / "popfill.log");
     engine::Log("popfill " POPFILL_VERSION " starting; data folder " + dataDir.string());
+    for (const std::string& note : data->notes) engine::Log(note);
 
     std::uint32_t seed = options.seed ? *options.seed : std::random_device{}();
     engine::Random::InitState(seed);

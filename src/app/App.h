@@ -10,8 +10,9 @@ namespace app {
 /// Returns the process exit status: 0 fine, 1 a start-up failure, 2 a bad command line.
 int Run(const std::vector<std::string>& args);
 
-/// The folder with the game's shipped data: $POPFILL_ASSETS, <exe>/assets,
-/// <exe>/../share/popfill/assets, or the source tree's assets/ (development builds).
+/// The folder with the game's shipped data: $POPFILL_ASSETS; else the configured data folder
+/// found relative to the binary's own folder (an install moved elsewhere), or <exe>/assets
+/// (the build tree's link to the source data); else the configured data folder's full path.
 std::filesystem::path FindAssetsDir();
 
 }  // namespace app

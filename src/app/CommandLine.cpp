@@ -42,6 +42,15 @@ std::string HelpText() {
            "one\n";
 }
 
+std::string VersionText() {
+    return "popfill " POPFILL_VERSION
+           "\n"
+           "Copyright (C) 2026 The popfill developers\n"
+           "License MIT: the MIT License <https://opensource.org/licenses/MIT>.\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     ParseResult r;
     auto fail = [&](std::string msg) {

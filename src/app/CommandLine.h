@@ -40,4 +40,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args);
 /// The text printed by --help.
 std::string HelpText();
 
+/// The text printed by --version: the version, the copyright line and the licence, as GNU
+/// programs print them.
+std::string VersionText();
+
 }  // namespace app

@@ -8,16 +8,14 @@
 
 #include <nlohmann/json_fwd.hpp>  // users that build lines include json.hpp themselves
 
+#include "engine/log/UtcTime.h"  // the time stamp of every line
+
 namespace engine {
 
 /// The id of this run of the game: 16 lower-case hex characters drawn from
 /// std::random_device the first time it is asked for, then the same for the whole process.
 /// Any thread.
 const std::string& PlatformSessionId();
-
-/// `when` as ISO 8601 UTC with milliseconds: "2026-12-23T11:44:55.123Z".
-std::string IsoUtcTime(std::chrono::system_clock::time_point when);
-std::string IsoUtcNow();
 
 /// A file that gets one JSON object per line, appended and flushed line by line. It is
 /// opened on first use (its folder created if missing). When it cannot be opened or written

@@ -129,7 +129,9 @@ TEST_F(BinaryTest, BadCommandLineExitsWithStatusTwo) {
     EXPECT_THAT(help.output, HasSubstr("--dump-scene FILE"));
     RunResult version = RunBinary("--version");
     EXPECT_EQ(version.status, 0);
-    EXPECT_THAT(version.output, HasSubstr("popfill " POPFILL_VERSION));
+    EXPECT_THAT(version.output, ::testing::StartsWith("popfill " POPFILL_VERSION "\n"));
+    EXPECT_THAT(version.output, HasSubstr("\nCopyright (C) 2026 The popfill developers\n"));
+    EXPECT_THAT(version.output, HasSubstr("MIT License"));
 }
 
 TEST_F(BinaryTest, HeadlessRunWritesTheSceneDumpAndTheStore) {
