@@ -100,6 +100,9 @@ bool GlRenderer::Init(std::string& error) {
         p.unlit = glGetUniformLocation(p.program, "uUnlit");
         p.uvTransform = glGetUniformLocation(p.program, "uUvTransform");
         p.tex = glGetUniformLocation(p.program, "uTex");
+        p.toneRange = glGetUniformLocation(p.program, "uToneRange");
+        p.toneLow = glGetUniformLocation(p.program, "uToneLow");
+        p.edge = glGetUniformLocation(p.program, "uEdge");
     }
     uiProgram_ = LinkOverlayProgram(error);
     if (uiProgram_ == 0) return false;
@@ -358,6 +361,17 @@ void GlRenderer::SetMaterialUniforms(const Material& m) {
     glUniform4f(p.color, m.color.r, m.color.g, m.color.b, m.transparent ? m.color.a : 1.0f);
     glUniform3f(p.emission, m.emissionColor.r, m.emissionColor.g, m.emissionColor.b);
     glUniform1f(p.unlit, m.unlit ? 1.0f : 0.0f);
+    const Material::HeightTone& h = m.heightTone;
+    if (h.highY > h.lowY) {
+        glUniform2f(p.toneRange, h.lowY, 1.0f / (h.highY - h.lowY));
+        glUniform3f(p.toneLow, h.saturation, h.darkBrightness, h.brightness);
+    } else {
+        glUniform2f(p.toneRange, 0.0f, 0.0f);
+        glUniform3f(p.toneLow, 1.0f, 1.0f, 1.0f);  // every height drawn as it is
+    }
+    const float edgeWidth = std::max(m.edgeShade.width, 0.0f);
+    glUniform2f(p.edge, edgeWidth,
+                edgeWidth > 0.0f ? std::clamp(m.edgeShade.amount, -1.0f, 1.0f) : 0.0f);
     if (m.mainTexture) {
         glUniform4f(p.uvTransform, m.mainTextureScale.x, m.mainTextureScale.y,
                     m.mainTextureOffset.x, m.mainTextureOffset.y);

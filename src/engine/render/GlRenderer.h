@@ -138,6 +138,7 @@ private:
         unsigned program = 0;
         int viewProj = -1, cameraPos = -1, lightDir = -1, lightColor = -1, ambient = -1;
         int color = -1, emission = -1, unlit = -1, uvTransform = -1, tex = -1;
+        int toneRange = -1, toneLow = -1, edge = -1;
     };
     MeshProgram meshPrograms_[2];  // without and with a main texture
     int currentProgram_ = -1;

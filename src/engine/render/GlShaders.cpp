@@ -23,7 +23,11 @@ uniform vec3 uLightDir;    // the direction the light travels
 uniform vec3 uLightColor;  // colour × intensity
 uniform vec3 uAmbient;
 uniform float uUnlit;
+uniform vec2 uToneRange;  // low y, 1 / (high y - low y)
+uniform vec3 uToneLow;    // saturation, brightness of black and of white at low y
 out vec3 vLight;
+out vec3 vTone;    // saturation and brightnesses of this instance
+out vec2 vFaceUv;  // the mesh's own texture coordinates: where the face's edges are
 #ifdef TEXTURED
 uniform vec4 uUvTransform;
 out vec2 vUv;
@@ -45,6 +49,10 @@ void main() {
     edge *= edge;
     float rim = edge * edge * 0.12;  // (1 - n·v)^4, without pow's exp/log
     vLight = mix(uAmbient + uLightColor * diffuse + vec3(rim), vec3(1.0), uUnlit);
+    // Keyed on the instance's origin, not the vertex, so a whole solid takes one tone.
+    float raised = clamp((aModel3.y - uToneRange.x) * uToneRange.y, 0.0, 1.0);
+    vTone = mix(uToneLow, vec3(1.0), raised);
+    vFaceUv = aUv;
 #ifdef TEXTURED
     vUv = aUv * uUvTransform.xy + uUvTransform.zw;
 #endif
@@ -54,8 +62,11 @@ void main() {
 
 const char* kMeshFragment = R"(
 in vec3 vLight;
+in vec3 vTone;
+in vec2 vFaceUv;
 uniform vec4 uColor;
 uniform vec3 uEmission;
+uniform vec2 uEdge;  // width in texture units, amount (< 0 towards black, > 0 towards white)
 #ifdef TEXTURED
 in vec2 vUv;
 uniform sampler2D uTex;
@@ -66,6 +77,15 @@ void main() {
 #ifdef TEXTURED
     albedo *= texture(uTex, vUv);
 #endif
+    float luma = dot(albedo.rgb, vec3(0.2126, 0.7152, 0.0722));
+    albedo.rgb = mix(vec3(luma), albedo.rgb, vTone.x) * mix(vTone.y, vTone.z, luma);
+    // Distance to the nearest edge of the face, smoothed over one pixel's footprint so the
+    // border neither flickers nor aliases without multisampling.
+    vec2 e = min(vFaceUv, 1.0 - vFaceUv);
+    float d = min(e.x, e.y);
+    float aa = fwidth(d) + 1e-5;
+    float border = 1.0 - smoothstep(uEdge.x - aa, uEdge.x + aa, d);
+    albedo.rgb = mix(albedo.rgb, vec3(step(0.0, uEdge.y)), border * abs(uEdge.y));
     fragColor = vec4(clamp(albedo.rgb * vLight + uEmission, 0.0, 1.0), albedo.a);
 }
 )";
