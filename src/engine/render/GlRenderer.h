@@ -140,7 +140,9 @@ private:
         int color = -1, emission = -1, unlit = -1, uvTransform = -1, tex = -1;
         int toneRange = -1, toneLow = -1, edge = -1;
     };
-    MeshProgram meshPrograms_[2];  // without and with a main texture
+    // Mesh program variants by index bits: a main texture, face borders.
+    static constexpr int kTexturedVariant = 1, kEdgedVariant = 2, kMeshVariants = 4;
+    MeshProgram meshPrograms_[kMeshVariants];
     int currentProgram_ = -1;
     unsigned uiProgram_ = 0;
     struct UiUniforms {

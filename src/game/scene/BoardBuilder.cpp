@@ -101,8 +101,7 @@ engine::PhysicMaterialPtr MakeMaterials(Board& board) {
         std::make_shared<engine::Material>(kThemes[0].background.ToColor(), "background");
     board.background->unlit = true;
     board.grid = std::make_shared<engine::Material>(kThemes[0].grid.ToColor(), "grid");
-    board.grid->heightTone = kFloorTone;
-    board.grid->edgeShade = kCellEdge;
+    board.grid->heightTone = kFloorTone;  // no edge shade: its border would span the field
     board.selected = std::make_shared<engine::Material>(kThemes[0].selected.ToColor(), "selected");
     board.selected->heightTone = kCubeTone;
     board.selected->edgeShade = kHighlightEdge;
