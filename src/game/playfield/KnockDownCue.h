@@ -6,13 +6,13 @@
 
 namespace game {
 
-/// The flash where an enemy knocked a popped cube down: a flat disc over the cell that widens
+/// The flash where an enemy knocked a popped cube down: a flat ring over the cell that widens
 /// and fades, then removes its object. Decoration only; it counts nothing. With reduced motion
 /// it fades without widening.
 class KnockDownCue : public engine::Component {
 public:
     float duration = 0.5f;                     // seconds of game time
-    float startWidth = 0.8f, endWidth = 1.8f;  // diameter, in cells
+    float startWidth = 0.9f, endWidth = 2.2f;  // outer diameter, in cells
     float startAlpha = 0.9f;
 
     void Awake() override;

@@ -181,9 +181,9 @@ void BuildKnockDownCue(Scene& scene, Board& board) {
     auto flash = std::make_shared<engine::Material>(Color(1, 1, 1, 1), "knock-down flash");
     flash->transparent = true;
     flash->unlit = true;
-    cue.transform().SetLocalScale({1, 0.01f, 1});  // a flat disc
-    cue.AddComponent<engine::MeshRenderer>(
-        engine::GetPrimitiveMesh(engine::PrimitiveType::cylinder), flash);
+    cue.transform().SetLocalScale({1, 0.2f, 1});  // a flat ring
+    cue.AddComponent<engine::MeshRenderer>(engine::GetPrimitiveMesh(engine::PrimitiveType::torus),
+                                           flash);
     cue.AddComponent<KnockDownCue>();
     board.knockDownCue = &cue;
 }
