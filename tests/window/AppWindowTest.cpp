@@ -43,12 +43,18 @@ TEST(AppWindowTest, WindowRunDrawsTheSceneAndSavesTheLastFrame) {
     EXPECT_GE(image.width, 270);
     EXPECT_GE(image.height, 480);
     // A first start plays level 0: the heart. Its cubes took their colours from the picture,
-    // so the middle of the screen shows the heart's crimson (palette 201, 36, 100, lit), and
-    // the edge of the screen the first theme's backdrop.
-    engine::Color32 mid = image.At(image.width / 2, image.height / 2);
-    EXPECT_NEAR(mid.r, 205, 15);
-    EXPECT_NEAR(mid.g, 37, 15);
-    EXPECT_NEAR(mid.b, 102, 15);
+    // so the middle of the screen shows the heart's crimson (palette 201, 36, 100) as a cube
+    // still down shows it, muted and darker, and the edge of the screen the first theme's
+    // backdrop. The middle column falls on a border between two cells: the brightest pixel
+    // near it is a cell's face.
+    engine::Color32 mid{0, 0, 0, 255};
+    for (int dx = -6; dx <= 6; ++dx) {
+        engine::Color32 c = image.At(image.width / 2 + dx, image.height / 2);
+        if (c.r > mid.r) mid = c;
+    }
+    EXPECT_NEAR(mid.r, 65, 15);
+    EXPECT_NEAR(mid.g, 33, 15);
+    EXPECT_NEAR(mid.b, 46, 15);
     engine::Color32 edge = image.At(3, image.height / 2);
     EXPECT_NEAR(edge.r, 255, 3);
     EXPECT_NEAR(edge.g, 214, 3);

@@ -86,9 +86,9 @@ GlRenderer::~GlRenderer() {
 }
 
 bool GlRenderer::Init(std::string& error) {
-    for (int v = 0; v < 2; ++v) {
+    for (int v = 0; v < kMeshVariants; ++v) {
         MeshProgram& p = meshPrograms_[v];
-        p.program = LinkMeshProgram(v == 1, error);
+        p.program = LinkMeshProgram((v & kTexturedVariant) != 0, (v & kEdgedVariant) != 0, error);
         if (p.program == 0) return false;
         p.viewProj = glGetUniformLocation(p.program, "uViewProj");
         p.cameraPos = glGetUniformLocation(p.program, "uCameraPos");
@@ -100,6 +100,9 @@ bool GlRenderer::Init(std::string& error) {
         p.unlit = glGetUniformLocation(p.program, "uUnlit");
         p.uvTransform = glGetUniformLocation(p.program, "uUvTransform");
         p.tex = glGetUniformLocation(p.program, "uTex");
+        p.toneRange = glGetUniformLocation(p.program, "uToneRange");
+        p.toneLow = glGetUniformLocation(p.program, "uToneLow");
+        p.edge = glGetUniformLocation(p.program, "uEdge");
     }
     uiProgram_ = LinkOverlayProgram(error);
     if (uiProgram_ == 0) return false;
@@ -345,7 +348,8 @@ void GlRenderer::BindMeshAttributes(unsigned vao, const MeshGpu& mesh, unsigned 
 }
 
 void GlRenderer::UseProgramFor(const Material& m) {
-    int variant = m.mainTexture ? 1 : 0;
+    const bool edged = m.edgeShade.width > 0.0f && m.edgeShade.amount != 0.0f;
+    const int variant = (m.mainTexture ? kTexturedVariant : 0) | (edged ? kEdgedVariant : 0);
     if (currentProgram_ != variant) {
         glUseProgram(meshPrograms_[variant].program);
         currentProgram_ = variant;
@@ -358,6 +362,21 @@ void GlRenderer::SetMaterialUniforms(const Material& m) {
     glUniform4f(p.color, m.color.r, m.color.g, m.color.b, m.transparent ? m.color.a : 1.0f);
     glUniform3f(p.emission, m.emissionColor.r, m.emissionColor.g, m.emissionColor.b);
     glUniform1f(p.unlit, m.unlit ? 1.0f : 0.0f);
+    const Material::HeightTone& h = m.heightTone;
+    if (h.highY > h.lowY) {
+        glUniform2f(p.toneRange, h.lowY, 1.0f / (h.highY - h.lowY));
+        glUniform3f(p.toneLow, h.saturation, h.darkBrightness, h.brightness);
+    } else {
+        glUniform2f(p.toneRange, 0.0f, 0.0f);
+        glUniform3f(p.toneLow, 1.0f, 1.0f, 1.0f);  // every height drawn as it is
+    }
+    if (currentProgram_ & kEdgedVariant) {
+        // The border ramps over two pixels: soft enough not to flicker, sharp enough to read.
+        constexpr float kRampPixels = 2.0f;
+        const float amount = std::clamp(m.edgeShade.amount, -1.0f, 1.0f);
+        glUniform4f(p.edge, m.edgeShade.width, kRampPixels, amount > 0.0f ? 1.0f : 0.0f,
+                    std::fabs(amount));
+    }
     if (m.mainTexture) {
         glUniform4f(p.uvTransform, m.mainTextureScale.x, m.mainTextureScale.y,
                     m.mainTextureOffset.x, m.mainTextureOffset.y);
@@ -426,7 +445,7 @@ void GlRenderer::SetFrameUniforms(const Mat4& viewProj, const Vec3& camPos) {
         glUniform3f(p.ambient, amb.r, amb.g, amb.b);
         glUniform1i(p.tex, 0);
     }
-    currentProgram_ = 1;
+    currentProgram_ = kMeshVariants - 1;  // the last one used above
 }
 
 void GlRenderer::DrawOpaque(const Vec3& camPos, const Vec3& camForward, RenderStats& stats) {

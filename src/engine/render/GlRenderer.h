@@ -138,8 +138,11 @@ private:
         unsigned program = 0;
         int viewProj = -1, cameraPos = -1, lightDir = -1, lightColor = -1, ambient = -1;
         int color = -1, emission = -1, unlit = -1, uvTransform = -1, tex = -1;
+        int toneRange = -1, toneLow = -1, edge = -1;
     };
-    MeshProgram meshPrograms_[2];  // without and with a main texture
+    // Mesh program variants by index bits: a main texture, face borders.
+    static constexpr int kTexturedVariant = 1, kEdgedVariant = 2, kMeshVariants = 4;
+    MeshProgram meshPrograms_[kMeshVariants];
     int currentProgram_ = -1;
     unsigned uiProgram_ = 0;
     struct UiUniforms {

@@ -5,10 +5,12 @@
 namespace engine::detail {
 namespace {
 
-// The mesh shaders come in two variants: with a main texture (TEXTURED defined) and
-// without, so plain-colour surfaces pay for no texture fetch. Lighting is computed per
-// vertex: exact for the flat faces of cubes, smooth enough for the round shapes, and it
-// keeps the per-pixel cost low on software and phone GPUs.
+// The mesh shaders come in four variants: with a main texture (TEXTURED defined) or without,
+// so plain-colour surfaces pay for no texture fetch, and with face borders (EDGED) or
+// without, so only the materials that shade their edges pay for that per pixel. Lighting,
+// the main colour and its height tone are computed per vertex: exact for the flat faces of
+// cubes, smooth enough for the round shapes, and it keeps the per-pixel cost low on software
+// and phone GPUs.
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -23,10 +25,16 @@ uniform vec3 uLightDir;    // the direction the light travels
 uniform vec3 uLightColor;  // colour × intensity
 uniform vec3 uAmbient;
 uniform float uUnlit;
-out vec3 vLight;
+uniform vec4 uColor;
+uniform vec2 uToneRange;  // low y, 1 / (high y - low y)
+uniform vec3 uToneLow;    // saturation, brightness of black and of white at low y
+out vec3 vLit;  // the main colour, toned and lit
 #ifdef TEXTURED
 uniform vec4 uUvTransform;
 out vec2 vUv;
+#endif
+#ifdef EDGED
+out vec2 vFaceUv;  // the mesh's own texture coordinates: where the face's edges are
 #endif
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
@@ -44,29 +52,53 @@ void main() {
     float edge = 1.0 - max(dot(n, toEye), 0.0);
     edge *= edge;
     float rim = edge * edge * 0.12;  // (1 - n·v)^4, without pow's exp/log
-    vLight = mix(uAmbient + uLightColor * diffuse + vec3(rim), vec3(1.0), uUnlit);
+    vec3 light = mix(uAmbient + uLightColor * diffuse + vec3(rim), vec3(1.0), uUnlit);
+    // Keyed on the instance's origin, not the vertex, so a whole solid takes one tone.
+    float raised = clamp((aModel3.y - uToneRange.x) * uToneRange.y, 0.0, 1.0);
+    vec3 tone = mix(uToneLow, vec3(1.0), raised);
+    float luma = dot(uColor.rgb, vec3(0.2126, 0.7152, 0.0722));
+    vec3 albedo = mix(vec3(luma), uColor.rgb, tone.x) * mix(tone.y, tone.z, luma);
+    vLit = albedo * light;
 #ifdef TEXTURED
     vUv = aUv * uUvTransform.xy + uUvTransform.zw;
+#endif
+#ifdef EDGED
+    vFaceUv = aUv;
 #endif
     gl_Position = uViewProj * world;
 }
 )";
 
 const char* kMeshFragment = R"(
-in vec3 vLight;
+in vec3 vLit;
 uniform vec4 uColor;
 uniform vec3 uEmission;
 #ifdef TEXTURED
 in vec2 vUv;
 uniform sampler2D uTex;
 #endif
+#ifdef EDGED
+in vec2 vFaceUv;
+uniform vec4 uEdge;  // width in texture units, its pixel ramp's scale, colour towards, amount
+#endif
 out vec4 fragColor;
 void main() {
-    vec4 albedo = uColor;
+    vec3 rgb = vLit;
+    float alpha = uColor.a;
 #ifdef TEXTURED
-    albedo *= texture(uTex, vUv);
+    vec4 t = texture(uTex, vUv);
+    rgb *= t.rgb;
+    alpha *= t.a;
 #endif
-    fragColor = vec4(clamp(albedo.rgb * vLight + uEmission, 0.0, 1.0), albedo.a);
+#ifdef EDGED
+    // Distance to the nearest edge of the face, smoothed over one pixel's footprint so the
+    // border neither flickers nor aliases without multisampling.
+    vec2 e = min(vFaceUv, 1.0 - vFaceUv);
+    float d = min(e.x, e.y);
+    float border = clamp((uEdge.x - d) / (fwidth(d) * uEdge.y + 1e-5) + 0.5, 0.0, 1.0);
+    rgb = mix(rgb, vec3(uEdge.z), border * uEdge.w);
+#endif
+    fragColor = vec4(clamp(rgb + uEmission, 0.0, 1.0), alpha);
 }
 )";
 
@@ -143,10 +175,12 @@ GLuint LinkProgram(const char* prefix, const char* vs, const char* fs, const cha
 
 }  // namespace
 
-unsigned LinkMeshProgram(bool textured, std::string& error) {
-    return textured ? LinkProgram("#define TEXTURED\n", kMeshVertex, kMeshFragment, "textured mesh",
-                                  error)
-                    : LinkProgram("", kMeshVertex, kMeshFragment, "mesh", error);
+unsigned LinkMeshProgram(bool textured, bool edged, std::string& error) {
+    const char* prefixes[2][2] = {{"", "#define EDGED\n"},
+                                  {"#define TEXTURED\n", "#define TEXTURED\n#define EDGED\n"}};
+    const char* names[2][2] = {{"mesh", "edged mesh"}, {"textured mesh", "edged textured mesh"}};
+    return LinkProgram(prefixes[textured][edged], kMeshVertex, kMeshFragment,
+                       names[textured][edged], error);
 }
 
 unsigned LinkOverlayProgram(std::string& error) {

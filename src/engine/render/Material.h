@@ -42,6 +42,27 @@ public:
     /// Ignores the light and the ambient colour: the surface shows its colour as is.
     bool unlit = false;
 
+    /// Tones down the surfaces of renderers that stand low, so that raised and lowered copies
+    /// of one material read apart at a glance: a renderer whose origin lies at or below
+    /// `lowY` (world units) is drawn with `saturation` of its colour's chroma and its lit
+    /// colour scaled by `brightness` for a white surface, `darkBrightness` for a black one
+    /// (linear in the colour's luma between, so dark colours can lose as much lightness as
+    /// light ones); from `highY` up it is drawn as it is, linearly in between. Off while
+    /// `highY` <= `lowY`. Costs a few operations per vertex and pixel.
+    struct HeightTone {
+        float lowY = 0, highY = 0;
+        float saturation = 1, brightness = 1, darkBrightness = 1;
+    } heightTone;
+
+    /// Shades the border of each face (the edge of its 0..1 texture square, whatever the main
+    /// texture's scale and offset) over `width` texture units: towards black by -`amount`
+    /// when `amount` is negative, towards white by `amount` when positive. Anti-aliased by the
+    /// pixel's footprint, so touching cells read apart without a gap between them. Off while
+    /// `width` or `amount` is 0.
+    struct EdgeShade {
+        float width = 0, amount = 0;
+    } edgeShade;
+
     /// The identifier of a colour property name; the same name always gives the same id.
     /// Cost: one hash lookup (look ids up once and keep them). Main thread.
     static int PropertyToID(std::string_view property);

@@ -19,6 +19,8 @@ namespace {
 constexpr float kPopHeight = 0.5f;
 constexpr float kKnockedDownScale = 0.25f;
 constexpr const char* kFollowingEnemyName = "EnemyFollowing";
+// The knock-down cue floats just above the tops of popped cubes, so no neighbour hides it.
+constexpr float kCueLift = 1.05f;
 
 }  // namespace
 
@@ -81,6 +83,9 @@ void CubeMover::OnCollisionEnter(const engine::Collision& collision) {
         if (GameManager::instance != nullptr) GameManager::instance->DecreaseCount();
         once = true;
         enemyCanHit = false;
+        if (knockDownCue)
+            engine::Instantiate(*knockDownCue, firstPos + engine::Vec3{0, kCueLift, 0},
+                                engine::Quat::Identity());
 
         if (isCurrent) {
             if (other->name == kFollowingEnemyName) {

@@ -3,6 +3,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/render/Material.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
 #include "engine/math/Math.h"
 
 namespace game {
@@ -18,6 +19,8 @@ public:
     engine::MaterialPtr finishedColor;  // the picture colour, set by the colour reader
     engine::Ref<engine::Animator> anim;
     engine::Vec3 firstPos;  // the resting place, taken when the cube is first switched on
+    /// Shown over the cell when an enemy knocks the cube down (may be empty: no cue).
+    engine::Ref<engine::GameObject> knockDownCue;
 
     void UpdateColor(bool clicked, bool disableDeath);
     /// Hook for the cube's own animation.

@@ -18,6 +18,7 @@
 #include "engine/scene/Transform.h"
 #include "game/playfield/ColorReaderScript.h"
 #include "game/playfield/CubeMover.h"
+#include "game/playfield/KnockDownCue.h"
 #include "game/scene/Decor.h"
 #include "game/ui/Themes.h"
 
@@ -35,8 +36,25 @@ using engine::Vec3;
 // level with the popped cubes.
 constexpr float kGridFrameHeight = 5.227f;
 
+// How the board reads at a glance. A cube still down shows its colour muted and darker, so
+// what is left to fill stands apart from what is done in lightness as well as in colour; a
+// popped cube, and the outline that stands as high, shows its colour as it is. The floor
+// under the cubes and the field around them lie lower still and darker, so a knocked-down
+// cube stands out on them.
+constexpr engine::Material::HeightTone kCubeTone{0.0f, 0.5f, 0.35f, 0.68f, 0.45f};
+constexpr engine::Material::HeightTone kFloorTone{0.0f, 0.5f, 0.6f, 0.36f, 0.36f};
+// The cubes touch; a soft dark border on every face keeps the cells apart without the
+// hairline gaps that flickered between columns. The cubes of the growing shape get a light
+// border instead, so the highlight reads by its pattern too, not by its colour alone.
+constexpr engine::Material::EdgeShade kCellEdge{0.06f, -0.35f};
+constexpr engine::Material::EdgeShade kHighlightEdge{0.12f, 0.65f};
+// A hair over a whole cell, so neighbouring cubes overlap instead of leaving cracks.
+constexpr float kCellSize = 1.002f;
+// The knocked-down cube's scale; the floor lies right under it.
+constexpr float kKnockedDownScale = 0.25f;
+
 // Palette reference colours by material index; index 16 is the outline.
-constexpr Color32 kPalette[20] = {
+constexpr Color32 kPalette[kPaletteSize] = {
     {30, 136, 117, 255},  {91, 179, 97, 255},   {106, 55, 113, 255}, {109, 247, 193, 255},
     {155, 156, 130, 255}, {17, 173, 193, 255},  {96, 108, 129, 255}, {57, 52, 87, 255},
     {161, 229, 90, 255},  {201, 36, 100, 255},  {203, 77, 104, 255}, {247, 182, 158, 255},
@@ -44,11 +62,14 @@ constexpr Color32 kPalette[20] = {
     {34, 30, 40, 255},    {128, 10, 204, 255},  {240, 90, 36, 255},  {255, 227, 64, 255},
 };
 
-/// The materials only the cubes use, next to the shared ones in Board.
-struct CubeMaterials {
-    std::array<engine::MaterialPtr, 20> palette;
-    engine::PhysicMaterialPtr bouncy;
-};
+/// The cube mesh scaled to fill a whole cell at kCubeScale.
+engine::MeshPtr MakeCellMesh() {
+    auto mesh =
+        std::make_shared<engine::Mesh>(engine::BuildPrimitiveMesh(engine::PrimitiveType::cube));
+    mesh->name = "Cell";
+    for (Vec3& p : mesh->positions) p = p * (kCellSize / kCubeScale);
+    return mesh;
+}
 
 engine::AnimatorControllerPtr PopController(float restScale) {
     auto clip = std::make_shared<engine::AnimationClip>("pop", 0.22f);
@@ -73,22 +94,30 @@ engine::AnimatorControllerPtr FinisherController(float halfSize) {
     return c;
 }
 
-/// Sets the board's shared materials in the first theme and makes the cubes' own ones.
-CubeMaterials MakeMaterials(Board& board) {
+/// Sets the board's materials in the first theme and the cubes' mesh; returns the bouncy
+/// physics material of the outline cells.
+engine::PhysicMaterialPtr MakeMaterials(Board& board) {
     board.background =
         std::make_shared<engine::Material>(kThemes[0].background.ToColor(), "background");
     board.background->unlit = true;
     board.grid = std::make_shared<engine::Material>(kThemes[0].grid.ToColor(), "grid");
+    board.grid->heightTone = kFloorTone;  // no edge shade: its border would span the field
     board.selected = std::make_shared<engine::Material>(kThemes[0].selected.ToColor(), "selected");
-    CubeMaterials cubes;
-    for (int i = 0; i < 20; ++i)
-        cubes.palette[static_cast<std::size_t>(i)] = std::make_shared<engine::Material>(
-            kPalette[i].ToColor(), "palette " + std::to_string(i));
-    cubes.bouncy = std::make_shared<engine::PhysicMaterial>();
-    cubes.bouncy->name = "bouncy";
-    cubes.bouncy->bounciness = 1;
-    cubes.bouncy->friction = 0;
-    return cubes;
+    board.selected->heightTone = kCubeTone;
+    board.selected->edgeShade = kHighlightEdge;
+    for (int i = 0; i < kPaletteSize; ++i) {
+        auto m = std::make_shared<engine::Material>(kPalette[i].ToColor(),
+                                                    "palette " + std::to_string(i));
+        m->heightTone = kCubeTone;
+        m->edgeShade = kCellEdge;
+        board.palette[static_cast<std::size_t>(i)] = std::move(m);
+    }
+    board.cellMesh = MakeCellMesh();
+    auto bouncy = std::make_shared<engine::PhysicMaterial>();
+    bouncy->name = "bouncy";
+    bouncy->bounciness = 1;
+    bouncy->friction = 0;
+    return bouncy;
 }
 
 /// Camera, light, backdrop and the field the touch ray lands on.
@@ -133,19 +162,41 @@ void BuildView(Scene& scene, int n, Board& board) {
     field.AddComponent<engine::MeshRenderer>(engine::GetPrimitiveMesh(engine::PrimitiveType::cube),
                                              board.grid);
     field.AddComponent<engine::BoxCollider>();
+
+    // Right under a knocked-down cube, so it rests on something instead of floating in a pit.
+    // Drawn only: touch rays and enemies never meet it.
+    const float knockedDownBottom = kKnockedDownScale * kCellSize * 0.5f;
+    constexpr float kFloorThickness = 0.02f;
+    GameObject& floor = scene.CreateObject("Floor");
+    floor.transform().SetPosition({0, -knockedDownBottom - kFloorThickness * 0.5f - 0.002f, 0});
+    floor.transform().SetLocalScale(
+        {static_cast<float>(n), kFloorThickness, static_cast<float>(n)});
+    floor.AddComponent<engine::MeshRenderer>(engine::GetPrimitiveMesh(engine::PrimitiveType::cube),
+                                             board.grid);
+}
+
+/// The flash that marks where an enemy knocked a cube down.
+void BuildKnockDownCue(Scene& scene, Board& board) {
+    GameObject& cue = scene.CreateTemplate("Knock Down Cue");
+    auto flash = std::make_shared<engine::Material>(Color(1, 1, 1, 1), "knock-down flash");
+    flash->transparent = true;
+    flash->unlit = true;
+    cue.transform().SetLocalScale({1, 0.2f, 1});  // a flat ring
+    cue.AddComponent<engine::MeshRenderer>(engine::GetPrimitiveMesh(engine::PrimitiveType::torus),
+                                           flash);
+    cue.AddComponent<KnockDownCue>();
+    board.knockDownCue = &cue;
 }
 
 /// Levels → level → cube grid of n by n cubes.
-void BuildCubeGrid(Scene& scene, int n, const CubeMaterials& materials, Board& board) {
+void BuildCubeGrid(Scene& scene, int n, const engine::PhysicMaterialPtr& bouncy, Board& board) {
     const float half = static_cast<float>(n) * 0.5f;
     GameObject& levels = scene.CreateObject("Levels");
     GameObject& levelObj = scene.CreateObject("Level", &levels.transform());
     levelObj.SetActive(false);  // switched on when the level is shown
     GameObject& gridObj = scene.CreateObject("Cube Grid", &levelObj.transform());
     gridObj.transform().SetLocalPosition({0, kGridFrameHeight, 0});
-    auto cubeMesh = engine::GetPrimitiveMesh(engine::PrimitiveType::cube);
-    const float cubeScale = 0.94f;
-    auto popController = PopController(cubeScale);
+    auto popController = PopController(kCubeScale);
     for (int z = 0; z < n; ++z) {
         for (int x = 0; x < n; ++x) {
             GameObject& cube = scene.CreateObject("Cube", &gridObj.transform());
@@ -153,8 +204,8 @@ void BuildCubeGrid(Scene& scene, int n, const CubeMaterials& materials, Board& b
             cube.transform().SetLocalPosition({static_cast<float>(x) - half + 0.5f,
                                                -kGridFrameHeight,
                                                static_cast<float>(z) - half + 0.5f});
-            cube.transform().SetLocalScale(Vec3::One() * cubeScale);
-            cube.AddComponent<engine::MeshRenderer>(cubeMesh, board.grid);
+            cube.transform().SetLocalScale(Vec3::One() * kCubeScale);
+            cube.AddComponent<engine::MeshRenderer>(board.cellMesh, board.grid);
             cube.AddComponent<engine::BoxCollider>();
             auto& rb = cube.AddComponent<engine::Rigidbody>();
             rb.SetIsKinematic(true);
@@ -164,9 +215,10 @@ void BuildCubeGrid(Scene& scene, int n, const CubeMaterials& materials, Board& b
             auto& mover = cube.AddComponent<CubeMover>();
             mover.scaleUpColor = board.selected;
             mover.finishedColor = board.grid;
+            mover.knockDownCue = *board.knockDownCue;
             auto& reader = cube.AddComponent<ColorReaderScript>();
-            reader.materialList = materials.palette;
-            reader.bouncyMat = materials.bouncy;
+            reader.materialList = board.palette;
+            reader.bouncyMat = bouncy;
         }
     }
     board.levels = &levels;
@@ -189,10 +241,10 @@ void BuildLevelParts(Scene& scene, const BoardDef& def, Board& board) {
     holder.AddComponent<engine::MeshCollider>(quad);
     board.pictureSurface = &holder;
 
+    // Not drawn: the growing shape shows as the highlight of the cubes it popped, and a solid
+    // cylinder would stick out past the board and stay behind after each hold.
     GameObject& cylinder = scene.CreateTemplate("Cylinder");
     cylinder.tag = "cylinder";
-    cylinder.AddComponent<engine::MeshRenderer>(
-        engine::GetPrimitiveMesh(engine::PrimitiveType::cylinder), board.selected);
     cylinder.AddComponent<engine::CapsuleCollider>(0.5f, 2.0f);
     board.cylinder = &cylinder;
 
@@ -218,9 +270,10 @@ void BuildLevelParts(Scene& scene, const BoardDef& def, Board& board) {
 
 Board BuildBoard(Scene& scene, const BoardDef& def) {
     Board board;
-    const CubeMaterials cubeMaterials = MakeMaterials(board);
+    const engine::PhysicMaterialPtr bouncy = MakeMaterials(board);
     BuildView(scene, def.size, board);
-    BuildCubeGrid(scene, def.size, cubeMaterials, board);
+    BuildKnockDownCue(scene, board);
+    BuildCubeGrid(scene, def.size, bouncy, board);
     BuildLevelParts(scene, def, board);
     return board;
 }

@@ -21,6 +21,7 @@
 #include "game/core/GameManager.h"
 #include "game/playfield/CubeMover.h"
 #include "game/playfield/InputController.h"
+#include "game/playfield/KnockDownCue.h"
 #include "game/ui/UserInterface.h"  // complete type for the manager's handles
 
 using namespace engine;
@@ -380,6 +381,47 @@ TEST_F(CubeMoverTest, MaterialFollowsTheColourEvent) {
     Mover(popped).SetEnabled(true);
     EventManager::ColorEvent.Raise(true, false);
     EXPECT_EQ(material(popped), highlight);
+}
+
+TEST_F(CubeMoverTest, AKnockDownFlashesOverItsCellOnceAndTheFlashGoes) {
+    GameObject& cue = scene.CreateTemplate("Cue");
+    cue.AddComponent<MeshRenderer>(nullptr, std::make_shared<Material>(Color::White(), "flash"));
+    cue.AddComponent<game::KnockDownCue>();
+    GameObject& cube = Cube({3, 0, -1});
+    Mover(cube).knockDownCue = cue;
+    auto cues = [&] {
+        std::vector<GameObject*> found;
+        for (Transform* root : scene.roots())
+            if (root->gameObject().name == "Cue(Clone)") found.push_back(&root->gameObject());
+        return found;
+    };
+    Begin();
+    GameObject& cylinder = Mobile("cylinder(Clone)", "cylinder", {20, 0, 20});
+    GameObject& enemy = Enemy("EnemyBounce(Clone)", {-20, 0, -20});
+
+    Touch(cube, cylinder);
+    EventManager::ColorEvent.Raise(false, false);
+    EXPECT_TRUE(cues().empty()) << "a pop shows no cue";
+    Touch(cube, enemy);
+    EXPECT_FLOAT_EQ(counter(), 0) << "the cue counts nothing: one up, one down";
+    Touch(cube, enemy);  // down already: ignored, no second cue
+    Frames(1);
+    ASSERT_EQ(cues().size(), 1u);
+    GameObject& shown = *cues()[0];
+    EXPECT_NEAR(shown.transform().position().x, 3.0f, 1e-5f);
+    EXPECT_NEAR(shown.transform().position().z, -1.0f, 1e-5f);
+    EXPECT_GT(shown.transform().position().y, 1.0f) << "above the tops of popped cubes";
+    auto* flash = shown.GetComponent<game::KnockDownCue>();
+    const float alpha = shown.GetComponent<MeshRenderer>()->sharedMaterial()->color.a;
+    EXPECT_GT(alpha, 0.5f);
+    EXPECT_EQ(cue.GetComponent<MeshRenderer>()->sharedMaterial()->color.a, 1.0f)
+        << "each flash fades its own copy of the material";
+
+    Frames(10);
+    EXPECT_LT(shown.GetComponent<MeshRenderer>()->sharedMaterial()->color.a, alpha);
+    const int framesLeft = static_cast<int>(flash->duration / Time::fixedDeltaTime) + 2;
+    Frames(framesLeft);
+    EXPECT_TRUE(cues().empty());
 }
 
 }  // namespace
