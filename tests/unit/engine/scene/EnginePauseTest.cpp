@@ -124,16 +124,20 @@ TEST_F(EnginePauseTest, TheUiTakesPressesWhilePaused) {
 }
 
 TEST_F(EnginePauseTest, LoadingASceneEndsThePause) {
+    // Plain frames: the load takes the fixture's canvas with it.
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) engine.Frame(0.02f);
+    };
     engine.RegisterScene(0, [](Scene& s) { s.CreateObject("level"); });
     engine.LoadSceneNow(0);
     engine.SetPaused(true);
-    Frames(2);
+    frames(2);
     ASSERT_TRUE(Time::paused());
     engine.RequestLoadScene(0);
-    Frames(1);
+    frames(1);
     EXPECT_FALSE(engine.paused());
     const double time = Time::time();
-    Frames(1);
+    frames(1);
     EXPECT_FALSE(Time::paused());
     EXPECT_GT(Time::time(), time);
 }
