@@ -152,6 +152,9 @@ struct Session {
                 runtime.audio().SetMuted(pacer.paused());
                 runtime.audio().SetPaused(pacer.paused());
             }
+            // A player coming back finds the level on the pause screen, not already running;
+            // in any other state the game lets go of the pause in its first frame.
+            if (step.pausedNow) runtime.engine().SetPaused(true);
             if (!step.runFrame) continue;
             const float dt = step.dt;
             runtime.Frame(dt);

@@ -93,6 +93,7 @@ AudioSystem::AudioSystem(const Options& options)
 
 AudioSystem::~AudioSystem() {
     if (context_ != nullptr) MakeCurrent();
+    music_.ReleaseForSystem();
     // Sources still enabled keep their components but lose their OpenAL objects.
     const std::vector<AudioSource*> sources = sources_;
     for (AudioSource* s : sources) {
@@ -224,17 +225,32 @@ std::vector<float> AudioSystem::RenderLoopback(int frames) {
 }
 
 void AudioSystem::SetPaused(bool paused) {
-    if (paused == paused_) return;
-    paused_ = paused;
+    windowPaused_ = paused;
+    ApplyHold();
+}
+
+void AudioSystem::BeginFrame() {
+    gamePaused_ = Time::paused();
+    ApplyHold();
+}
+
+void AudioSystem::ApplyHold() {
+    const bool hold = windowPaused_ || gamePaused_;
+    if (hold == held_) return;
+    held_ = hold;
     MakeCurrent();
     const std::vector<AudioSource*> sources = sources_;
     for (AudioSource* s : sources) {
-        if (paused)
+        if (hold)
             s->PauseForSystem();
         else
             s->ResumeForSystem();
     }
-    CheckError(paused ? "pausing sources" : "resuming sources");
+    if (hold)
+        music_.PauseForSystem();
+    else
+        music_.ResumeForSystem();
+    CheckError(hold ? "pausing sources" : "resuming sources");
 }
 
 void AudioSystem::SetMuted(bool muted) {

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/audio/MusicPlayer.h"
 #include "engine/scene/EngineSystem.h"
 
 namespace engine {
@@ -28,7 +29,12 @@ class AudioSource;
 ///              follows the clip length divided by the pitch, in game time.
 ///
 /// Focus handling: the window calls SetMuted(true) and SetPaused(true) when it loses focus or
-/// is minimised, and both with false when focus returns.
+/// is minimised, and both with false when focus returns. The game pause holds the sound the
+/// same way: in every frame that covers no game time (Time::paused(), read at BeginFrame)
+/// every source is held. Either reason holds them; they go on once neither does.
+///
+/// The background music is not a scene's AudioSource but the system's own MusicPlayer
+/// (music()), so it plays on through scene loads.
 ///
 /// One system is current at a time (the last one constructed; the previous one becomes
 /// current again when it goes). AudioSources find it through current() when they are enabled.
@@ -72,10 +78,12 @@ public:
     int loopbackRate() const { return loopbackRate_; }
     static constexpr int kLoopbackChannels = 2;
 
-    /// Pauses every playing source (true) or resumes those it paused (false). isPlaying stays
-    /// true for paused sources; Play() while paused starts the source paused.
+    /// Pauses every playing source and the music (true) or resumes those it paused (false),
+    /// for the window's focus. isPlaying stays true for paused sources; Play() while paused
+    /// starts the source paused. The game pause holds them as well (see above).
     void SetPaused(bool paused);
-    bool paused() const { return paused_; }
+    /// Whether the sources are held, for the window or for the game pause.
+    bool paused() const { return held_; }
     /// Silences the whole output (listener gain 0) without stopping anything.
     void SetMuted(bool muted);
     bool muted() const { return muted_; }
@@ -85,6 +93,12 @@ public:
     /// OpenAL buffers currently uploaded (one per clip that has been played).
     int bufferCount() const { return static_cast<int>(buffers_.size()); }
 
+    /// The background music, which outlives scene loads.
+    MusicPlayer& music() { return music_; }
+    const MusicPlayer& music() const { return music_; }
+
+    /// Holds or releases the sources for the game pause.
+    void BeginFrame() override;
     void EndFrame() override;
 
     // --- Used by AudioSource --------------------------------------------------------------
@@ -113,6 +127,8 @@ private:
     bool OpenLoopback(int rate);
     void MakeCurrent();
     void ReleaseUnusedBuffers();
+    /// Holds the sources while the window or the game pause asks, and lets them go on after.
+    void ApplyHold();
 
     Mode mode_ = Mode::off;
     bool autoRender_ = true;
@@ -128,9 +144,12 @@ private:
     std::vector<AudioSource*> sources_;
     std::unordered_map<std::uint64_t, Buffer> buffers_;
     std::set<std::string> logged_;
-    bool paused_ = false;
+    bool windowPaused_ = false;
+    bool gamePaused_ = false;
+    bool held_ = false;
     bool muted_ = false;
     AudioSystem* previous_ = nullptr;
+    MusicPlayer music_{*this};
 };
 
 }  // namespace engine

@@ -10,8 +10,9 @@ class InputBackend {
 public:
     virtual ~InputBackend() = default;
 
-    /// Returns what the game sees during the frame that starts now. `time` is the frame's game
-    /// time in seconds (Time::time()), `dt` the seconds it covers (Time::deltaTime()).
+    /// Returns what the game sees during the frame that starts now. `time` is the frame's time
+    /// in seconds (Time::unscaledTime(), the game time plus any time spent paused), `dt` the
+    /// seconds it covers (Time::unscaledDeltaTime()).
     /// Called once per frame; pressed/released flags and keys are consumed by the call.
     virtual InputFrame Sample(double time, float dt) = 0;
 
@@ -19,7 +20,7 @@ public:
     virtual void SetScreenSize(int width, int height) = 0;
 
     /// Called right before the Sample of a reloaded scene's first frame, `time` being that
-    /// frame's game time: every pointer change that came in up to now (for a script, the
+    /// frame's time as above: every pointer change that came in up to now (for a script, the
     /// events due at `time` too) is applied without a press or release. Keys and text pass.
     virtual void SettlePointer(double /*time*/) {}
 };

@@ -17,8 +17,9 @@ void InputSystem::BeginFrame() {
         Input::SetFrame(std::move(frame));
         return;
     }
-    if (settle) backend_->SettlePointer(Time::time());
-    Input::SetFrame(backend_->Sample(Time::time(), Time::deltaTime()));
+    // The frame clock, not game time: input goes on while the game is paused.
+    if (settle) backend_->SettlePointer(Time::unscaledTime());
+    Input::SetFrame(backend_->Sample(Time::unscaledTime(), Time::unscaledDeltaTime()));
 }
 
 void InputSystem::AfterSceneLoad() {

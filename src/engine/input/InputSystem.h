@@ -24,8 +24,9 @@ public:
     void SetBackend(InputBackend* backend) { backend_ = backend; }
     InputBackend* backend() const { return backend_; }
 
-    /// Calls backend->Sample(Time::time(), Time::deltaTime()) and Input::SetFrame. Cost: the
-    /// backend's (a few queued events).
+    /// Calls backend->Sample(Time::unscaledTime(), Time::unscaledDeltaTime()) and
+    /// Input::SetFrame: input runs on while the game is paused. Cost: the backend's (a few
+    /// queued events).
     void BeginFrame() override;
     void AfterSceneLoad() override;
 

@@ -34,9 +34,10 @@ struct Replay {
 ///   {"events": [{"t": 0.5, "type": "down", "x": 0.5, "y": 0.4},
 ///               {"t": 2.0, "type": "up", "x": 0.5, "y": 0.4},
 ///               {"t": 3.0, "type": "key", "key": "N"}]}
-/// `t` is game time in seconds (0 or more, never going backwards), `type` one of down, move,
-/// up, key; `x` and `y` (pointer events) fractions 0..1 of the screen from the left and the
-/// bottom; `key` (key events) a key name as KeyFromName reads it. Other fields are ignored.
+/// `t` is seconds of frames run, paused ones included (game time until the game first pauses;
+/// 0 or more, never going backwards), `type` one of down, move, up, key; `x` and `y` (pointer
+/// events) fractions 0..1 of the screen from the left and the bottom; `key` (key events) a key
+/// name as KeyFromName reads it. Other fields are ignored.
 /// On failure returns nothing and sets `error` to "<fileName>:<line>: <what is wrong>", naming
 /// the event and the field, e.g.
 ///   replay.json:3: event 2: field "x" must be a number from 0 to 1

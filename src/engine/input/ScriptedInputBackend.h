@@ -10,11 +10,12 @@
 
 namespace engine {
 
-/// Input from a script: the events of a replay file, fired by game time, and a direct API for
+/// Input from a script: the events of a replay file, fired by frame time (the game time plus
+/// any time spent paused, so a script can resume a paused game), and a direct API for
 /// tests. Used for `--replay FILE`, for headless runs (where it simply reports no input) and
 /// by scene tests. Reproducible: nothing depends on the wall clock. Main thread only.
 ///
-/// A replay event fires in the first frame whose game time is at or after its `t` (a
+/// A replay event fires in the first frame whose time is at or after its `t` (a
 /// microsecond of slack absorbs the float rounding of summed frame times). Pointer events go
 /// through a PointerQueue, so a down and an up at the same `t` still give a pressed frame and
 /// a later released frame. Fractions are turned into pixels with the screen size of the frame

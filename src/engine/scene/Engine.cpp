@@ -56,6 +56,7 @@ void Engine::Load(int index) {
     for (EngineSystem* s : systems_) s->BeforeSceneUnload();
     scene_->Clear();
     accumulator_ = 0;
+    paused_ = false;  // the new scene has no pause screen up
     scene_->BeginBuild();
     try {
         builders_.at(index)(*scene_);
@@ -71,10 +72,10 @@ void Engine::Load(int index) {
 }
 
 void Engine::Frame(float dt) {
-    Time::BeginFrame(dt);
+    Time::BeginFrame(dt, paused_);
     for (EngineSystem* s : systems_) s->BeginFrame();
 
-    accumulator_ += dt;
+    accumulator_ += Time::deltaTime();
     int steps = 0;
     constexpr double kFixed = Time::fixedDeltaTime;
     while (accumulator_ + 1e-7 >= kFixed && steps < maxFixedStepsPerFrame) {

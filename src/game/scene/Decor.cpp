@@ -10,6 +10,7 @@
 #include "engine/render/Primitives.h"
 #include "engine/render/Texture2D.h"
 #include "game/playfield/Oscillator.h"
+#include "game/playfield/ReducedMotionGate.h"
 #include "game/playfield/Rotate.h"
 
 namespace game {
@@ -37,6 +38,11 @@ std::shared_ptr<engine::Texture2D> RaysTexture() {
     return std::make_shared<engine::Texture2D>(img, "rays");
 }
 
+// Decoration moves only while the player has not asked for less motion.
+void HoldForReducedMotion(engine::GameObject& target, engine::Component& motion) {
+    target.AddComponent<ReducedMotionGate>().motion = motion;
+}
+
 }  // namespace
 
 void AddPulse(engine::GameObject& target, float amplitude, float period) {
@@ -44,6 +50,7 @@ void AddPulse(engine::GameObject& target, float amplitude, float period) {
     o.scale = true;
     o.m_Amplitude = amplitude;
     o.m_Period = period;
+    HoldForReducedMotion(target, o);
 }
 
 void AddBob(engine::GameObject& target, float amplitude, float period) {
@@ -51,6 +58,7 @@ void AddBob(engine::GameObject& target, float amplitude, float period) {
     o.position = true;
     o.m_Amplitude = amplitude;
     o.m_Period = period;
+    HoldForReducedMotion(target, o);
 }
 
 engine::GameObject& AddSunburst(engine::Scene& scene, engine::Transform& parent, float size,
@@ -65,7 +73,7 @@ engine::GameObject& AddSunburst(engine::Scene& scene, engine::Transform& parent,
     material->unlit = true;
     rays.AddComponent<engine::MeshRenderer>(engine::GetPrimitiveMesh(engine::PrimitiveType::plane),
                                             material);
-    rays.AddComponent<Rotate>();
+    HoldForReducedMotion(rays, rays.AddComponent<Rotate>());
     return rays;
 }
 

@@ -6,6 +6,9 @@
 
 namespace game {
 
+// Every motion added here stands still while the player's reduced-motion setting is on
+// (a ReducedMotionGate next to it).
+
 /// Gives `target` a steady pulse of its scale: `amplitude` around its own scale, one cycle
 /// every `period` seconds (an Oscillator). For hint texts that ask to be read.
 void AddPulse(engine::GameObject& target, float amplitude, float period);

@@ -6,6 +6,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/log/Log.h"
 #include "engine/scene/Transform.h"
+#include "game/services/MusicController.h"
 
 namespace game {
 namespace {
@@ -33,6 +34,10 @@ Sounds BuildSounds(engine::Scene& scene, const std::filesystem::path& dir) {
     out.win = makeSource("Win", "win.wav");
     out.fail = makeSource("Fail", "fail.wav");
     out.enemyRemoved = makeSource("Enemy Removed", "enemy_removed.wav");
+    // The music plays on the audio system, past this scene; the controller starts it and keeps
+    // it to the player's setting.
+    engine::GameObject& music = scene.CreateObject("Background Music", &sounds.transform());
+    music.AddComponent<MusicController>().clip = MusicController::LoadClip(dir / "music.wav");
     return out;
 }
 

@@ -15,8 +15,9 @@ struct Sounds {
     engine::AudioSource* enemyRemoved = nullptr;
 };
 
-/// Builds "Sounds" with one audio source per effect, its clip read from `dir`. A file that
-/// cannot be read is logged and leaves its source silent.
+/// Builds "Sounds" with one audio source per effect, its clip read from `dir`, and
+/// "Background Music", which plays music.wav in a loop. A file that cannot be read is logged
+/// and leaves its sound silent.
 Sounds BuildSounds(engine::Scene& scene, const std::filesystem::path& dir);
 
 }  // namespace game

@@ -13,6 +13,7 @@
 #include "engine/scene/Scene.h"
 #include "game/core/GameManager.h"
 #include "game/services/InitChecker.h"
+#include "game/services/MusicController.h"
 #include "game/services/Services.h"
 #include "game/services/VibrationController.h"
 
@@ -63,8 +64,13 @@ void SendAd(const AdService& service, AnalyticsAdAction action, AnalyticsAdType 
 // Mutes or unmutes the sounds of the controller that registered a callback. The callback
 // holds a handle, not the controller itself: after a scene reload the controller (and its
 // sources) are gone and the sound step is skipped, while the rest of the callback still runs.
+// The music is no scene's: it plays on through the reload (an interstitial at a restart), so
+// it follows the ad either way.
 void SoundStateOf(const engine::Ref<AdsController>& owner, bool state) {
-    if (AdsController* c = owner.get()) c->SoundState(state);
+    if (AdsController* c = owner.get())
+        c->SoundState(state);
+    else
+        MusicController::SetAdOpen(!state);
 }
 
 void StopContinuousHaptic() {
@@ -136,6 +142,7 @@ void AdsController::SoundState(bool state) {
     for (const engine::Ref<engine::AudioSource>& ref : sounds) {
         if (engine::AudioSource* source = ref.get()) source->SetMute(!state);
     }
+    MusicController::SetAdOpen(!state);
 }
 
 void AdsController::RewardedVideoEvents() {

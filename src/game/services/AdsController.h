@@ -15,7 +15,7 @@ class AdsController : public engine::Component {
 public:
     static inline AdsController* ins = nullptr;
 
-    /// The game's sounds, silenced while an ad is open.
+    /// The game's sounds, silenced while an ad is open (the music too: SoundState).
     std::vector<engine::Ref<engine::AudioSource>> sounds;
 
     void ShowVideoReward();

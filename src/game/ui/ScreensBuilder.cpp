@@ -14,6 +14,7 @@
 #include "engine/ui/Slider.h"
 #include "game/core/GameManager.h"
 #include "game/scene/Decor.h"
+#include "game/ui/PauseScreenBuilder.h"
 #include "game/ui/PraiseLabel.h"
 #include "game/ui/Themes.h"
 
@@ -292,6 +293,7 @@ Screens BuildScreens(Scene& scene) {
     out.fail->SetActive(false);
     out.developerButton = &ui.Button("Developer", canvas, "DEV", {0.86f, 0.955f}, {0.99f, 0.995f},
                                      Color(0, 0, 0, 0.12f), 32);
+    BuildPauseScreen(scene, canvas, out);
     return out;
 }
 

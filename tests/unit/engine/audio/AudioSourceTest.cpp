@@ -1,5 +1,6 @@
 // Audio sources played through OpenAL Soft's loopback device, measured on the rendered mix:
-// pitch, restart, end of playback, volume and mute, the focus pause, and source lifetimes.
+// pitch, restart, end of playback, volume and mute, the focus pause and the game pause, and
+// source lifetimes; and the background music, which loops and plays on through scene loads.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/audio/MusicPlayer.h"
 #include "engine/scene/Engine.h"
 #include "engine/time/Time.h"
 
@@ -259,6 +261,150 @@ TEST_F(LoopbackTest, SourcesOutlivingTheSystemGoSilentWithoutCrashing) {
     source.Play();  // picks up the system that is current now
     EXPECT_NE(source.nativeHandle(), 0u);
     EXPECT_GT(Peak(Render(0.1)), 0.2f);
+}
+
+TEST_F(LoopbackTest, TheGamePauseHoldsEverySoundAsTheWindowsPauseDoes) {
+    auto& effect = MakeSource(Sine(440, 0.3), "effect");
+    MusicPlayer& music = audio.music();
+    music.Play(Sine(660, 0.25));
+    effect.Play();
+    Render(0.1);
+
+    engine.SetPaused(true);
+    engine.Frame(0.02f);  // the first paused frame
+    EXPECT_TRUE(audio.paused());
+    EXPECT_LT(Peak(Render(0.5)), 1e-4f) << "effects and music are held";
+    EXPECT_TRUE(effect.isPlaying());
+
+    // Focus goes while paused, and the game resumes before it comes back: still held.
+    audio.SetPaused(true);
+    engine.SetPaused(false);
+    engine.Frame(0.02f);
+    EXPECT_TRUE(audio.paused());
+    EXPECT_LT(Peak(Render(0.2)), 1e-4f);
+
+    audio.SetPaused(false);
+    music.Stop();
+    const auto mix = Render(0.5);
+    EXPECT_NEAR(Audible(mix).start, 0.0, 0.002);
+    EXPECT_NEAR(Audible(mix).end, 0.2, 0.004) << "the effect goes on with its last 0.2 s";
+}
+
+/// Every `block` of samples has a peak above `floor`: a tone with no gap in it.
+bool Unbroken(const std::vector<float>& s, std::size_t block, float floor) {
+    for (std::size_t i = 0; i + block <= s.size(); i += block) {
+        float p = 0;
+        for (std::size_t k = i; k < i + block; ++k) p = std::max(p, std::abs(s[k]));
+        if (p < floor) return false;
+    }
+    return true;
+}
+
+TEST_F(LoopbackTest, TheMusicLoopsWithoutASeamAndPlaysOnThroughSceneLoads) {
+    // 110 whole cycles: a seamless loop on its own, so any gap or jump is the player's.
+    auto clip = Sine(440, 0.25);
+    MusicPlayer& music = audio.music();
+    int loads = 0;
+    engine.RegisterScene(0, [&](Scene& s) {
+        // Every load builds its own sources, and asks for the same music.
+        s.CreateObject("speaker").AddComponent<AudioSource>().SetClip(Sine(880, 0.1));
+        music.Play(clip);
+        ++loads;
+    });
+    engine.LoadSceneNow(0);
+    ASSERT_TRUE(music.isPlaying());
+    const auto first = Render(0.6);
+    EXPECT_TRUE(Unbroken(first, 64, 0.2f)) << "over two loop points";
+    EXPECT_NEAR(Frequency(first, 0.2, 0.3), 440.0, 5.0) << "across the loop point";
+    EXPECT_NEAR(music.position(), 0.1, 0.005);
+
+    engine.RequestLoadScene(0);
+    engine.Frame(0.02f);  // the reload, at the end of this frame
+    ASSERT_EQ(loads, 2);
+    EXPECT_NEAR(music.position(), 0.1, 0.005) << "it went on where it was, not from the start";
+    const auto after = Render(0.3);
+    EXPECT_TRUE(Unbroken(after, 64, 0.2f));
+    EXPECT_EQ(audio.liveSourceCount(), 1) << "the new scene's speaker; the music is no source";
+
+    music.Play(Sine(660, 0.5));
+    EXPECT_NEAR(music.position(), 0.0, 0.001) << "another clip starts from its beginning";
+    Render(0.1);
+    EXPECT_NEAR(music.position(), 0.1, 0.005);
+}
+
+TEST_F(LoopbackTest, MuteAndInterruptionEachSilenceTheMusicWhileItKeepsItsPlace) {
+    MusicPlayer& music = audio.music();
+    music.Play(Sine(440, 2.0));
+    const float full = Peak(Render(0.1), 1024);
+    ASSERT_GT(full, 0.2f);
+    struct Case {
+        bool mute, interrupted;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}, Case{true, true}}) {
+        SCOPED_TRACE(std::to_string(c.mute) + std::to_string(c.interrupted));
+        music.SetMute(c.mute);
+        music.SetInterrupted(c.interrupted);
+        const double before = music.position();
+        EXPECT_LT(Peak(Render(0.1), 1024), 1e-4f);
+        EXPECT_TRUE(music.isPlaying());
+        EXPECT_NEAR(music.position() - before, 0.1, 0.005) << "time goes on while silent";
+        // Ending one leaves the other in force.
+        music.SetMute(false);
+        EXPECT_EQ(Peak(Render(0.1), 1024) < 1e-4f, c.interrupted);
+        music.SetInterrupted(false);
+        EXPECT_NEAR(Peak(Render(0.1), 1024), full, full * 0.03f);
+    }
+    music.SetVolume(0.5f);
+    EXPECT_NEAR(Peak(Render(0.1), 1024), full * 0.5f, full * 0.03f);
+}
+
+TEST_F(LoopbackTest, StoppedMusicLetsGoOfItsClip) {
+    auto clip = Sine(440, 1.0);
+    MusicPlayer& music = audio.music();
+    music.Play(clip);
+    Render(0.1);
+    EXPECT_EQ(audio.bufferCount(), 1);
+    music.Stop();
+    EXPECT_FALSE(music.isPlaying());
+    EXPECT_EQ(music.clip(), nullptr);
+    EXPECT_LT(Peak(Render(0.1), 512), 1e-4f);
+    clip.reset();
+    engine.Frame(0.02f);
+    EXPECT_EQ(audio.bufferCount(), 0);
+    music.Play(nullptr);  // nothing to play: stays stopped
+    EXPECT_FALSE(music.isPlaying());
+}
+
+// The music keeps its place in game time also where nothing is rendered, and holds it while
+// the game or the window is paused.
+TEST(MusicTimingTest, TheMusicKeepsItsPlaceInGameTimeInEveryMode) {
+    for (AudioSystem::Mode mode : {AudioSystem::Mode::loopback, AudioSystem::Mode::off}) {
+        SCOPED_TRACE(AudioSystem::ModeName(mode));
+        Time::Reset();
+        AudioSystem audio(mode);
+        Engine engine;
+        engine.AddSystem(audio);
+        MusicPlayer& music = audio.music();
+        music.Play(Sine(440, 0.25));
+        const auto frames = [&](int n) {
+            for (int i = 0; i < n; ++i) engine.Frame(0.02f);
+        };
+        frames(10);
+        EXPECT_NEAR(music.position(), 0.2, 0.002);
+        frames(5);
+        EXPECT_NEAR(music.position(), 0.05, 0.002) << "round the loop";
+        engine.SetPaused(true);
+        frames(20);
+        EXPECT_NEAR(music.position(), 0.05, 0.002) << "held from the first paused frame";
+        engine.SetPaused(false);
+        audio.SetPaused(true);
+        frames(20);
+        EXPECT_NEAR(music.position(), 0.05, 0.002);
+        audio.SetPaused(false);
+        frames(5);
+        EXPECT_NEAR(music.position(), 0.15, 0.002);
+        EXPECT_TRUE(music.isPlaying());
+    }
 }
 
 // isPlaying follows game time in every mode: the loopback mix advanced by the engine's frames,

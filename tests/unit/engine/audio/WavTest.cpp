@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -267,6 +268,41 @@ TEST(GameSoundsTest, ShippedSoundsLoadAsShortMonoClips) {
         EXPECT_GT(peak, 16000);
         EXPECT_LT(peak, 32000);
     }
+}
+
+TEST(GameSoundsTest, TheMusicIsASeamlessLoop) {
+    std::string error;
+    auto clip = AudioClip::LoadWav(
+        std::filesystem::path(POPFILL_SOURCE_DIR) / "assets" / "sounds" / "music.wav", error);
+    ASSERT_NE(clip, nullptr) << error;
+    // Small enough to ship and load on every start: mono at 22.05 kHz, under a minute.
+    EXPECT_EQ(clip->channels(), 1);
+    EXPECT_EQ(clip->frequency(), 22050);
+    EXPECT_GE(clip->length(), 20.0);
+    EXPECT_LE(clip->length(), 40.0);
+    const auto& d = clip->data();
+    int peak = 0;
+    std::vector<int> steps;
+    for (std::size_t i = 0; i < d.size(); ++i) {
+        peak = std::max(peak, std::abs(int(d[i])));
+        if (i > 0) steps.push_back(std::abs(int(d[i]) - int(d[i - 1])));
+    }
+    EXPECT_GT(peak, 12000);
+    EXPECT_LT(peak, 32000);
+    // The jump from the last sample back to the first is no bigger than the music's own
+    // steps: no click at the loop point.
+    std::sort(steps.begin(), steps.end());
+    EXPECT_LE(std::abs(int(d.back()) - int(d.front())), steps[steps.size() * 999 / 1000]);
+    // Neither end fades: it is as loud round the loop point as anywhere.
+    const auto rms = [&](std::size_t from, std::size_t n) {
+        double sum = 0;
+        for (std::size_t i = from; i < from + n; ++i) sum += double(d[i]) * d[i];
+        return std::sqrt(sum / double(n));
+    };
+    const std::size_t half = static_cast<std::size_t>(clip->frequency() / 2);
+    const double whole = rms(0, d.size());
+    EXPECT_GT(rms(0, half), whole * 0.5);
+    EXPECT_GT(rms(d.size() - half, half), whole * 0.5);
 }
 
 }  // namespace

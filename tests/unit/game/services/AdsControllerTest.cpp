@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/MusicPlayer.h"
 #include "engine/log/Log.h"
 #include "engine/platform/AnalyticsClient.h"
 #include "engine/platform/Haptics.h"
@@ -351,6 +353,35 @@ TEST_F(AdsControllerTest, CallbackAfterItsSceneIsGoneStillReportsAndLeavesNewSou
     ads.Fire(AdKind::rewardedVideo, AdEventKind::opened);
     Deliver();
     EXPECT_THAT(Muted(), ElementsAre(true, true));
+}
+
+TEST_F(AdsControllerTest, TheMusicIsSilentWhileAnAdIsOpenAlsoOneThatOutlivesItsScene) {
+    engine::AudioSystem audio(engine::AudioSystem::Mode::off);
+    const engine::MusicPlayer& music = audio.music();
+    AdsController& c = LoadLevel();
+    const auto expectAfter = [&](AdKind kind, AdEventKind event, bool silent) {
+        ads.Fire(kind, event);
+        Deliver();
+        EXPECT_EQ(music.interrupted(), silent)
+            << engine::AdKindName(kind) << " " << engine::AdEventName(event);
+    };
+    c.ShowVideoReward();
+    expectAfter(AdKind::rewardedVideo, AdEventKind::opened, true);
+    expectAfter(AdKind::rewardedVideo, AdEventKind::reward, false);
+    c.ShowVideoReward();
+    expectAfter(AdKind::rewardedVideo, AdEventKind::opened, true);
+    expectAfter(AdKind::rewardedVideo, AdEventKind::error, false);
+    for (int i = 0; i < 5; ++i) c.ShowInterstitial("Next");
+    expectAfter(AdKind::interstitial, AdEventKind::opened, true);
+    expectAfter(AdKind::interstitial, AdEventKind::closed, false);
+
+    // A restart asks for an interstitial and reloads in the same frame: the ad opens over the
+    // new scene, whose music is the one that was playing all along.
+    for (int i = 0; i < 5; ++i) AdsController::ins->ShowInterstitial("No");
+    LoadLevel();
+    expectAfter(AdKind::interstitial, AdEventKind::opened, true);
+    EXPECT_THAT(Muted(), ElementsAre(false, false)) << "the new scene's sources stay as they are";
+    expectAfter(AdKind::interstitial, AdEventKind::closed, false);
 }
 
 TEST_F(AdsControllerTest, RewardResumesTheLevelAndAClosedVideoDoesNot) {
