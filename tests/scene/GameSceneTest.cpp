@@ -340,6 +340,7 @@ TEST_F(GameSceneTest, PressesOnTheUiNeverReachTheField) {
         {"Continue", Screen::fail, GameState::fail},
         {"No Thanks", Screen::noThanks, GameState::fail},
     };
+    devMode = true;  // the developer button and panel are among the elements
     auto countCylinders = [&] {
         int n = 0;
         for (engine::Transform* root : engine.scene().roots())

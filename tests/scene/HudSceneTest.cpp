@@ -104,8 +104,8 @@ TEST_F(HudSceneTest, PinsMarkTheFillRatiosThatRemoveTheLevelsEnemies) {
 }
 
 TEST_F(HudSceneTest, ALevelChosenAtStartIsShownOnceAndTheGameGoesOnFromIt) {
-    // As `--level 5` hands it over: level 4 counted from 0, to the first load only.
-    engine.RegisterScene(0, MainSceneBuilder({Assets(), 4}));
+    // As `--level 5 --dev` hands it over: level 4 counted from 0, to the first load only.
+    engine.RegisterScene(0, MainSceneBuilder({Assets(), 4, /*dev=*/true}));
     engine.LoadSceneNow(0);
     Frames(2);
     EXPECT_EQ(EncryptedPlayerPrefs::GetInt("game_count"), 1)

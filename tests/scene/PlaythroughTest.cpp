@@ -96,6 +96,7 @@ TEST_F(PlaythroughTest, EachKindCanBeLostToAndContinuedFrom) {
 
 TEST_F(PlaythroughTest, TheCommandLineLevelIsOnlyWhereTheGameStarts) {
     // x and y as in kReplay. The middle of the screen is on the picture; NEXT is at the bottom.
+    // The developer keys N and R need --dev.
     struct Case {
         const char* what;
         int levelNumber;  // as --level takes it: 1 is the first level
@@ -127,10 +128,10 @@ TEST_F(PlaythroughTest, TheCommandLineLevelIsOnlyWhereTheGameStarts) {
     for (const Case& c : cases) {
         const fs::path data = dir / c.what;
         std::ofstream(dir / "level.json") << c.replay;
-        const std::string cmd = std::string(POPFILL_BINARY) +
-                                " --headless --frames 900 --seed 5 --ads off" + " --data-dir '" +
-                                data.string() + "' --level " + std::to_string(c.levelNumber) +
-                                " --replay " + (dir / "level.json").string() + " >/dev/null 2>&1";
+        const std::string cmd =
+            std::string(POPFILL_BINARY) + " --headless --frames 900 --seed 5 --ads off --dev" +
+            " --data-dir '" + data.string() + "' --level " + std::to_string(c.levelNumber) +
+            " --replay " + (dir / "level.json").string() + " >/dev/null 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << c.what;
         std::vector<int> starts;
         for (const auto& e : JsonLines(data / "analytics.jsonl"))

@@ -12,6 +12,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Slider.h"
+#include "game/core/DevMode.h"
 #include "game/core/GameManager.h"
 #include "game/scene/Decor.h"
 #include "game/ui/PraiseLabel.h"
@@ -285,13 +286,16 @@ Screens BuildScreens(Scene& scene) {
     BuildGameHud(scene, ui, canvas, out);
     BuildDoneScreen(ui, canvas, out);
     BuildFailScreen(ui, canvas, out);
-    BuildDeveloperPanel(ui, canvas, out);
-    out.developerPanel->SetActive(false);
     out.game->SetActive(false);
     out.done->SetActive(false);
     out.fail->SetActive(false);
-    out.developerButton = &ui.Button("Developer", canvas, "DEV", {0.86f, 0.955f}, {0.99f, 0.995f},
-                                     Color(0, 0, 0, 0.12f), 32);
+    // A player never meets the developer controls: without developer mode they are not built.
+    if (DevMode::enabled()) {
+        BuildDeveloperPanel(ui, canvas, out);
+        out.developerPanel->SetActive(false);
+        out.developerButton = &ui.Button("Developer", canvas, "DEV", {0.86f, 0.955f},
+                                         {0.99f, 0.995f}, Color(0, 0, 0, 0.12f), 32);
+    }
     return out;
 }
 
@@ -306,9 +310,11 @@ void WireScreens(UserInterface& ui, const Screens& screens, const Board& board) 
     ui.pin1 = *screens.pins[0];
     ui.pin2 = *screens.pins[1];
     ui.pin3 = *screens.pins[2];
-    ui.debugPanelObj = *screens.developerPanel;
-    ui.enteredLevelTextObj = screens.levelFieldText->gameObject();
-    ui.enteredLevelMessage = *screens.levelMessage;
+    if (screens.developerPanel != nullptr) {
+        ui.debugPanelObj = *screens.developerPanel;
+        ui.enteredLevelTextObj = screens.levelFieldText->gameObject();
+        ui.enteredLevelMessage = *screens.levelMessage;
+    }
     ui.bottomGradent = *screens.bottomGradient;
     ui.topGradient = *screens.topGradient;
     ui.cam = *board.camera;
@@ -341,6 +347,7 @@ void ConnectScreenButtons(const Screens& screens, UserInterface& ui) {
     screens.nextButton->onClick.AddListener(call(&UserInterface::Restart));
     screens.continueButton->onClick.AddListener(call(&UserInterface::WatchVideo));
     screens.noThanksButton->onClick.AddListener(call(&UserInterface::Restart));
+    if (screens.developerButton == nullptr) return;
     screens.developerButton->onClick.AddListener(call(&UserInterface::toggleDebugPanelFunc));
     screens.setLevelButton->onClick.AddListener(call(&UserInterface::enteredLevelFunc));
     screens.enemiesOnButton->onClick.AddListener(call(&UserInterface::yesEnemyFunc));

@@ -15,7 +15,8 @@
 namespace game {
 
 /// The parts of the screens that the screens component, the level flow and the buttons'
-/// listeners need. Every screen root is a child of "Canvas".
+/// listeners need. Every screen root is a child of "Canvas". The developer controls exist
+/// only in developer mode (DevMode); without it their fields stay null.
 struct Screens {
     engine::ui::Image* topGradient = nullptr;
     engine::ui::Image* bottomGradient = nullptr;
@@ -52,8 +53,9 @@ struct Screens {
 };
 
 /// Builds "Canvas" and, in this order, the screen gradients, the menu with its settings, the
-/// heads-up display with the progress bar and the enemy stars, the won and lost screens, the
-/// developer panel and the button that opens it. Every screen but the menu starts inactive.
+/// heads-up display with the progress bar and the enemy stars, the won and lost screens and,
+/// in developer mode only, the developer panel and the button that opens it. Every screen but
+/// the menu starts inactive.
 Screens BuildScreens(engine::Scene& scene);
 
 /// Hands `screens`, the board parts the theme recolours and every theme to the screens
