@@ -13,6 +13,7 @@
 #include "game/scene/MainScene.h"
 #include "game/services/InitChecker.h"
 #include "game/services/Services.h"
+#include "game/ui/FirstTimeHints.h"
 
 namespace scenetest {
 
@@ -31,6 +32,9 @@ protected:
     void SetUp() override {
         InitChecker::initFinished = false;
         InitChecker::watched = 0;
+        // A player who has met every enemy: the first-time cards, which take the first tap of
+        // a level, stay away unless a test asks for them.
+        game::FirstTimeHints::MarkEnemyCardsSeen();
     }
     /// The scene goes while the test's own hooks are still in place; the runtime removes the
     /// services and the store when the fixture goes.

@@ -31,7 +31,8 @@ struct Screens {
 
     engine::GameObject* game = nullptr;      // the heads-up display while a level runs
     engine::GameObject* progress = nullptr;  // carries the slider
-    engine::ui::Text* fillText = nullptr;
+    engine::ui::Text* fillText = nullptr;    // the fill in per cent, beside the bar
+    engine::ui::Text* levelLabel = nullptr;  // "LEVEL n" during play
     engine::ui::Text* tapToFill = nullptr;
     std::array<engine::ui::RectTransform*, 3> pins{};
     engine::GameObject* targetEnemies = nullptr;  // the star groups
@@ -43,6 +44,9 @@ struct Screens {
     engine::ui::Button* continueButton = nullptr;
     engine::ui::Button* noThanksButton = nullptr;
 
+    engine::GameObject* holdHint = nullptr;    // the hand of the first level
+    engine::ui::Button* enemyCards = nullptr;  // the first-time enemy cards (their root)
+
     engine::GameObject* developerPanel = nullptr;
     engine::ui::Text* levelFieldText = nullptr;
     engine::ui::Text* levelMessage = nullptr;
@@ -53,9 +57,12 @@ struct Screens {
 };
 
 /// Builds "Canvas" and, in this order, the screen gradients, the menu with its settings, the
-/// heads-up display with the progress bar and the enemy stars, the won and lost screens and,
-/// in developer mode only, the developer panel and the button that opens it. Every screen but
-/// the menu starts inactive.
+/// heads-up display with the progress bar and the enemy stars, the won and lost screens, the
+/// first-time hints and, in developer mode only, the developer panel and the button that
+/// opens it. Every screen but the menu starts inactive. The canvas always holds the whole
+/// 1080 × 1920 reference area and each screen lays its content out in the centred column of
+/// that width: in a landscape window they stay above and below the board, with backdrop on
+/// either side.
 Screens BuildScreens(engine::Scene& scene);
 
 /// Hands `screens`, the board parts the theme recolours and every theme to the screens
