@@ -137,9 +137,10 @@ TEST_F(TextFitSceneTest, EveryScreensTextsLieOnScreenAndOffTheBoard) {
         ASSERT_TRUE(engine.scene().Find("Enemy Card")->activeInHierarchy());
         EXPECT_GE(ExpectTextsFit("enemy card \"" + longest + "\""), 1);
 
-        // Play on the last level (the longest number) with three enemies, full, and the
-        // tap-to-fill hint up.
+        // The last level (the longest number), then its play with three enemies, full, and
+        // the tap-to-fill hint up.
         GameManager& gm = Load(kLastLevel);
+        EXPECT_GE(ExpectTextsFit("menu of the last level"), 4);
         EventManager::ins->UpdateStateRun(GameState::game);
         gm.levelCurrentCubeCounter = gm.levelTotalCubeCounter;
         gm.taptofill->SetActive(true);
