@@ -107,7 +107,7 @@ TEST_F(HintsSceneTest, AnEnemyCardShowsOnceAndTheTapThatDismissesItStartsNothing
     }
 }
 
-TEST_F(HintsSceneTest, CardsGoOneAfterAnotherByThemselvesAndNoneOutlastsTheMenu) {
+TEST_F(HintsSceneTest, CardsGoOneAfterAnotherByThemselvesOneTapPutsAllAwayAndNoneOutlastsTheMenu) {
     Forget("toggling");
     Forget("bouncing");
     Load(7);  // a toggler in slot 0, a bouncer in slot 1
@@ -126,6 +126,20 @@ TEST_F(HintsSceneTest, CardsGoOneAfterAnotherByThemselvesAndNoneOutlastsTheMenu)
     EXPECT_FALSE(Shown("Enemy Card"));
     EXPECT_FALSE(Shown("Enemy Cards")) << "nothing left to run each frame";
     EXPECT_EQ(state(), GameState::menu);
+
+    // One tap puts every card away; one that had not come yet waits for its kind's next
+    // level.
+    Forget("toggling");
+    Forget("bouncing");
+    Load(7);
+    EXPECT_EQ(CardLine(), "BLINKER — FILL 40% TO POP IT");
+    Tap(0.5f, 0.5f);
+    EXPECT_FALSE(Shown("Enemy Card"));
+    EXPECT_EQ(state(), GameState::menu);
+    EXPECT_EQ(Stored("bouncing"), 0);
+    Load(1);
+    ASSERT_TRUE(Shown("Enemy Card"));
+    EXPECT_EQ(CardLine(), "BOUNCER — FILL 60% TO POP IT");
 
     // A level that leaves the menu while its card is up: the card goes with the menu.
     Forget("firing");

@@ -32,6 +32,7 @@ void EnemyCards::Update() {
 }
 
 void EnemyCards::Dismiss() {
+    waiting_.clear();
     ShowNext();
 }
 
