@@ -64,6 +64,7 @@
 #include "game/enemies/EnemyTirtilScript.h"
 #include "game/playfield/InputController.h"
 #include "game/scene/MainScene.h"
+#include "game/ui/FirstTimeHints.h"
 #include "game/ui/UserInterface.h"
 
 extern char** environ;
@@ -161,6 +162,8 @@ public:
         level_ = level;
         game::EncryptedPlayerPrefs::SetInt("game_count", 1);
         game::EncryptedPlayerPrefs::SetInt("level", level);
+        // A returning player: no first-time enemy card takes the first press.
+        game::FirstTimeHints::MarkEnemyCardsSeen();
         runtime_.LoadFirstScene();
     }
     void Frame() { runtime_.Frame(kFrameDt); }
@@ -536,7 +539,11 @@ void BM_Startup(benchmark::State& state) {
             fs::create_directories(data);
             {
                 std::ofstream rep(data / "hold.json");
-                rep << R"({"events": [{"t": 0.2, "type": "down", "x": 0.5, "y": 0.5},)"
+                // A fresh data folder meets the level's enemies for the first time: the
+                // first tap dismisses their card (or, without one, starts the level).
+                rep << R"({"events": [{"t": 0.1, "type": "down", "x": 0.5, "y": 0.5},)"
+                    << R"( {"t": 0.15, "type": "up", "x": 0.5, "y": 0.5},)"
+                    << R"( {"t": 0.2, "type": "down", "x": 0.5, "y": 0.5},)"
                     << R"( {"t": 30.0, "type": "up", "x": 0.5, "y": 0.5}]})" << '\n';
             }
             level = RunPopfill(

@@ -89,7 +89,8 @@ struct Session {
                                : window == nullptr ? engine::AudioSystem::Mode::loopback
                                                    : engine::AudioSystem::Mode::device;
         GameRuntime runtime({*backend, ads, analytics, attribution, rumble, store},
-                            game::MainSceneBuilder({assets, options.level}), runtimeOptions);
+                            game::MainSceneBuilder({assets, options.level, options.dev}),
+                            runtimeOptions);
         if (options.screenshot) runtime.render().SetRetainLastFrame(true);
         try {
             runtime.LoadFirstScene();

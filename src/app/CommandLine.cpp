@@ -39,7 +39,9 @@ std::string HelpText() {
            "  --screenshot FILE   at the last frame, write what is on screen to FILE (PNG)\n"
            "  --ads MODE          ads: local (default), off, or nofill (every ad fails)\n"
            "  --level N           start at level N (1 is the first level) instead of the saved "
-           "one\n";
+           "one\n"
+           "  --dev               developer controls: the keys N (next level), P (previous\n"
+           "                      level) and R (restart), the DEV button and its panel\n";
 }
 
 std::string VersionText() {
@@ -135,6 +137,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!ParseNumber(v, n) || n < 1 || n > 100000)
                 return fail("--level: '" + v + "' is not a level number from 1 to 100000");
             r.options.level = n - 1;
+        } else if (arg == "--dev") {
+            if (!takesNoValue()) return fail(arg + " takes no value");
+            r.options.dev = true;
         } else if (arg == "--nosound") {
             if (!takesNoValue()) return fail(arg + " takes no value");
             r.options.nosound = true;

@@ -25,6 +25,7 @@ struct Options {
     std::optional<std::filesystem::path> screenshot;  // PNG of the last frame
     std::string ads = "local";                        // local | off | nofill
     std::optional<int> level;                         // start at this level (0-based)
+    bool dev = false;  // the developer keys, the DEV button and the developer panel
 };
 
 /// Result of parsing: the options, or the message that says what is wrong.

@@ -26,6 +26,7 @@
 #include "engine/scene/Engine.h"
 #include "engine/time/Random.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
 #include "game/core/EncryptedPlayerPrefs.h"
 #include "game/core/EventManager.h"
@@ -412,9 +413,12 @@ TEST_F(EnemySceneTest, ARewardedContinueAfterARealDeathBringsEveryEnemyBack) {
     ASSERT_EQ(state(), GameState::fail);
 
     // The fail screen's CONTINUE button, pressed and released on screen.
-    scripted.Down(0.5f, 0.45f);
+    const engine::ScreenRect button =
+        engine.scene().Find("Continue")->GetComponent<engine::ui::RectTransform>()->ScreenRect();
+    const engine::Vec2 onButton{button.x + button.width / 2, button.y + button.height / 2};
+    scripted.DownAt(onButton);
     Frames(1);
-    scripted.Up(0.5f, 0.45f);
+    scripted.UpAt(onButton);
     Frames(2);
     ASSERT_EQ(ads.CountOf("ShowRewardedVideo"), 1);
     EXPECT_EQ(state(), GameState::fail) << "nothing comes back before the reward";

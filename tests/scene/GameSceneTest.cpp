@@ -30,6 +30,7 @@
 #include "game/scene/MainScene.h"
 #include "game/services/InitChecker.h"
 #include "game/services/Services.h"
+#include "game/ui/FirstTimeHints.h"
 #include "game/ui/UserInterface.h"
 #include "scene/MainSceneFixture.h"
 
@@ -253,6 +254,7 @@ TEST_F(GameSceneTest, TapsQueuedBehindNextNeitherStartNorLoseTheNextLevel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         store.DeleteAll();
+        FirstTimeHints::MarkEnemyCardsSeen();  // the wipe took the fixture's returning player
         analytics.records.clear();
         engine.LoadSceneNow(0);
         Frames(10);
@@ -340,6 +342,7 @@ TEST_F(GameSceneTest, PressesOnTheUiNeverReachTheField) {
         {"Continue", Screen::fail, GameState::fail},
         {"No Thanks", Screen::noThanks, GameState::fail},
     };
+    devMode = true;  // the developer button and panel are among the elements
     auto countCylinders = [&] {
         int n = 0;
         for (engine::Transform* root : engine.scene().roots())

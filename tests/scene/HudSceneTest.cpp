@@ -16,6 +16,9 @@
 #include "game/core/EncryptedPlayerPrefs.h"
 #include "game/core/GameManager.h"
 #include "game/core/EventManager.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "game/ui/HudReadout.h"
 #include "game/ui/UserInterface.h"
 #include "scene/MainSceneFixture.h"
 
@@ -99,13 +102,14 @@ TEST_F(HudSceneTest, PinsMarkTheFillRatiosThatRemoveTheLevelsEnemies) {
             EXPECT_NEAR(pin.width, 2 * ui.width, 2.0f);
             EXPECT_NEAR(pin.center().x, bar.x + c.marks[k] * bar.width, 2.0f);
             EXPECT_GT(pin.height, bar.height) << "it stands out over the bar";
+            EXPECT_LT(pin.width, 0.03f * bar.width) << "and is thin, as a tick";
         }
     }
 }
 
 TEST_F(HudSceneTest, ALevelChosenAtStartIsShownOnceAndTheGameGoesOnFromIt) {
-    // As `--level 5` hands it over: level 4 counted from 0, to the first load only.
-    engine.RegisterScene(0, MainSceneBuilder({Assets(), 4}));
+    // As `--level 5 --dev` hands it over: level 4 counted from 0, to the first load only.
+    engine.RegisterScene(0, MainSceneBuilder({Assets(), 4, /*dev=*/true}));
     engine.LoadSceneNow(0);
     Frames(2);
     EXPECT_EQ(EncryptedPlayerPrefs::GetInt("game_count"), 1)
@@ -141,6 +145,73 @@ TEST_F(HudSceneTest, ALevelChosenAtStartIsShownOnceAndTheGameGoesOnFromIt) {
     PressKey(engine::Key::P);
     PressKey(engine::Key::P);
     expectPlaying("P twice", 4);
+}
+
+TEST_F(HudSceneTest, TheDisplayShowsLevelAndFillWithAStarUnderEachTickThatLightsWithItsEnemy) {
+    GameManager& gm = LoadStored(15);  // three enemies
+    EventManager::ins->UpdateStateRun(GameState::game);
+    Frames(1);
+    const auto text = [&](const char* name) {
+        return Object(name).GetComponent<engine::ui::Text>()->text;
+    };
+    EXPECT_EQ(text("Level Label"), "LEVEL 16");
+    EXPECT_EQ(text("Fill Amount"), "0%");
+
+    UserInterface& ui = *UserInterface::ins;
+    const engine::ui::RectTransform* pins[] = {ui.pin1.get(), ui.pin2.get(), ui.pin3.get()};
+    engine::Transform& stars = *gm.stars;
+    ASSERT_EQ(stars.childCount(), 3);
+    const auto image = [&](int k) {
+        return stars.GetChild(k).gameObject().GetComponent<engine::ui::Image>();
+    };
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const engine::ui::Rect star =
+            stars.GetChild(k).gameObject().GetComponent<engine::ui::RectTransform>()->CanvasRect();
+        const engine::ui::Rect pin = pins[k]->CanvasRect();
+        EXPECT_NEAR(star.center().x, pin.center().x, 2.0f) << "right under its tick";
+        EXPECT_LT(star.y + star.height, pin.y) << "below the bar";
+        EXPECT_LT(image(k)->color.a, 0.9f) << "dim while its enemy is in the field";
+    }
+
+    // A release past the first threshold: the bar's figure and the first star follow.
+    gm.levelCurrentCubeCounter = std::ceil(gm.levelTotalCubeCounter * 0.3f);
+    Frames(2);  // the level flow's ratio, then its figure
+    EXPECT_EQ(text("Fill Amount"),
+              std::to_string(HudReadout::ShownPercent(gm.screenFillRatio)) + "%");
+    EXPECT_GE(HudReadout::ShownPercent(gm.screenFillRatio), 30);
+    gm.WinCondition();
+    Frames(30);
+    EXPECT_FLOAT_EQ(image(0)->color.a, 1.0f) << "lit: its enemy is beaten";
+    EXPECT_GT(image(0)->color.r, 0.9f);
+    EXPECT_LT(image(0)->color.b, 0.4f) << "in gold";
+    EXPECT_LT(image(1)->color.a, 0.9f) << "the next enemy is still there";
+}
+
+TEST_F(HudSceneTest, WithoutDevThereAreNoDeveloperControlsAndTheKeysChangeNothing) {
+    for (const bool dev : {false, true}) {
+        SCOPED_TRACE(dev ? "--dev" : "a player");
+        devMode = dev;
+        GameManager& gm = LoadStored(5);
+        EXPECT_EQ(engine.scene().Find("Developer") != nullptr, dev);
+        EXPECT_EQ(engine.scene().Find("Developer Panel") != nullptr, dev);
+        if (dev) continue;
+
+        for (engine::Key key : {engine::Key::N, engine::Key::P, engine::Key::R}) PressKey(key);
+        ASSERT_EQ(GameManager::instance, &gm) << "no reload";
+        EXPECT_EQ(gm.currentLevel, 5);
+        EXPECT_EQ(EncryptedPlayerPrefs::GetInt("level"), 5);
+        EXPECT_EQ(ads.CountOf("ShowInterstitial"), 0) << "no restart";
+
+        // After a loss R neither resumes nor restarts.
+        EventManager::ins->UpdateStateRun(GameState::game);
+        gm.Died();
+        Frames(2);
+        ASSERT_EQ(state(), GameState::fail);
+        PressKey(engine::Key::R);
+        EXPECT_EQ(state(), GameState::fail);
+        EXPECT_EQ(GameManager::instance, &gm);
+    }
 }
 
 // How far a value moved over 2.5 s, longer than every period of the decoration.

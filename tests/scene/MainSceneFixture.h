@@ -8,10 +8,12 @@
 #include <filesystem>
 
 #include "app/GameRuntime.h"
+#include "game/core/DevMode.h"
 #include "game/core/EventManager.h"
 #include "game/scene/MainScene.h"
 #include "game/services/InitChecker.h"
 #include "game/services/Services.h"
+#include "game/ui/FirstTimeHints.h"
 
 namespace scenetest {
 
@@ -30,13 +32,21 @@ protected:
     void SetUp() override {
         InitChecker::initFinished = false;
         InitChecker::watched = 0;
+        // A player who has met every enemy: the first-time cards, which take the first tap of
+        // a level, stay away unless a test asks for them.
+        game::FirstTimeHints::MarkEnemyCardsSeen();
     }
     /// The scene goes while the test's own hooks are still in place; the runtime removes the
     /// services and the store when the fixture goes.
-    void TearDown() override { engine.scene().Clear(); }
-    /// Builds scene 0: the shipped main scene from the source tree's assets.
+    void TearDown() override {
+        engine.scene().Clear();
+        game::DevMode::SetEnabled(false);
+    }
+    /// Builds scene 0: the shipped main scene from the source tree's assets, with the
+    /// developer controls when `devMode` is set.
     virtual void BuildScene(engine::Scene& s) {
-        BuildMainScene(s, SceneData{std::filesystem::path(POPFILL_SOURCE_DIR) / "assets", {}});
+        BuildMainScene(
+            s, SceneData{std::filesystem::path(POPFILL_SOURCE_DIR) / "assets", {}, devMode});
     }
     /// Runs `n` frames of 0.02 s.
     void Frames(int n) {
@@ -44,6 +54,7 @@ protected:
     }
     GameState state() const { return EventManager::ins->currentState; }
 
+    bool devMode = false;  // as --dev
     app::RecordingClients recording;
     app::GameRuntime runtime;
     engine::Engine& engine = runtime.engine();

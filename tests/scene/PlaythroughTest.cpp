@@ -17,13 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Tap to start; hold on the middle of the picture; CONTINUE on the fail screen; the ad's close
-// button once its countdown has paid out. x and y are fractions of the screen from the bottom
-// left.
+// A tap that dismisses the card of the level's new enemy kind (a fresh data folder has met
+// none); the press that starts the level and holds on the middle of the picture; CONTINUE
+// on the fail screen; the ad's close button once its countdown has paid out. x and y are
+// fractions of the screen from the bottom left.
 constexpr const char* kReplay = R"({"events": [
   {"t": 0.5, "type": "down", "x": 0.5, "y": 0.5}, {"t": 0.6, "type": "up", "x": 0.5, "y": 0.5},
   {"t": 1.0, "type": "down", "x": 0.5, "y": 0.5}, {"t": 14.0, "type": "up", "x": 0.5, "y": 0.5},
-  {"t": 15.0, "type": "down", "x": 0.5, "y": 0.45}, {"t": 15.1, "type": "up", "x": 0.5, "y": 0.45},
+  {"t": 15.0, "type": "down", "x": 0.5, "y": 0.17}, {"t": 15.1, "type": "up", "x": 0.5, "y": 0.17},
   {"t": 21.0, "type": "down", "x": 0.9, "y": 0.93}, {"t": 21.1, "type": "up", "x": 0.9, "y": 0.93}]})";
 
 std::vector<nlohmann::json> JsonLines(const fs::path& file) {
@@ -96,6 +97,8 @@ TEST_F(PlaythroughTest, EachKindCanBeLostToAndContinuedFrom) {
 
 TEST_F(PlaythroughTest, TheCommandLineLevelIsOnlyWhereTheGameStarts) {
     // x and y as in kReplay. The middle of the screen is on the picture; NEXT is at the bottom.
+    // The developer keys N and R need --dev. A fresh data folder has met no enemy yet, so a
+    // level with enemies opens with a card that the first tap dismisses.
     struct Case {
         const char* what;
         int levelNumber;  // as --level takes it: 1 is the first level
@@ -108,12 +111,14 @@ TEST_F(PlaythroughTest, TheCommandLineLevelIsOnlyWhereTheGameStarts) {
          R"({"events": [{"t": 0.3, "type": "key", "key": "N"},
             {"t": 1.0, "type": "down", "x": 0.5, "y": 0.5}, {"t": 1.1, "type": "up", "x": 0.5, "y": 0.5}]})",
          {5}},
+        // The next level brings the first enemy: its card takes the first tap there.
         {"a win, then NEXT",
          1,
          R"({"events": [{"t": 0.3, "type": "down", "x": 0.5, "y": 0.5}, {"t": 0.4, "type": "up", "x": 0.5, "y": 0.5},
             {"t": 0.6, "type": "down", "x": 0.5, "y": 0.5}, {"t": 9.0, "type": "up", "x": 0.5, "y": 0.5},
-            {"t": 10.0, "type": "down", "x": 0.5, "y": 0.2}, {"t": 10.1, "type": "up", "x": 0.5, "y": 0.2},
-            {"t": 11.0, "type": "down", "x": 0.5, "y": 0.5}, {"t": 11.1, "type": "up", "x": 0.5, "y": 0.5}]})",
+            {"t": 10.0, "type": "down", "x": 0.5, "y": 0.15}, {"t": 10.1, "type": "up", "x": 0.5, "y": 0.15},
+            {"t": 11.0, "type": "down", "x": 0.5, "y": 0.5}, {"t": 11.1, "type": "up", "x": 0.5, "y": 0.5},
+            {"t": 12.0, "type": "down", "x": 0.5, "y": 0.5}, {"t": 12.1, "type": "up", "x": 0.5, "y": 0.5}]})",
          {0, 1}},
         // R after the loss resumes the level and then reloads it.
         {"a loss, then R",
@@ -127,10 +132,10 @@ TEST_F(PlaythroughTest, TheCommandLineLevelIsOnlyWhereTheGameStarts) {
     for (const Case& c : cases) {
         const fs::path data = dir / c.what;
         std::ofstream(dir / "level.json") << c.replay;
-        const std::string cmd = std::string(POPFILL_BINARY) +
-                                " --headless --frames 900 --seed 5 --ads off" + " --data-dir '" +
-                                data.string() + "' --level " + std::to_string(c.levelNumber) +
-                                " --replay " + (dir / "level.json").string() + " >/dev/null 2>&1";
+        const std::string cmd =
+            std::string(POPFILL_BINARY) + " --headless --frames 900 --seed 5 --ads off --dev" +
+            " --data-dir '" + data.string() + "' --level " + std::to_string(c.levelNumber) +
+            " --replay " + (dir / "level.json").string() + " >/dev/null 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << c.what;
         std::vector<int> starts;
         for (const auto& e : JsonLines(data / "analytics.jsonl"))

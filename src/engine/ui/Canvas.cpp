@@ -25,6 +25,7 @@ float Canvas::scaleFactor() const {
     Vec2 screen = screenSize();
     float refW = referenceResolution.x > 0 ? referenceResolution.x : 1080.0f;
     float refH = referenceResolution.y > 0 ? referenceResolution.y : 1920.0f;
+    if (scaleMode == ScaleMode::expand) return std::min(screen.x / refW, screen.y / refH);
     float match =
         std::isfinite(matchWidthOrHeight) ? std::clamp(matchWidthOrHeight, 0.0f, 1.0f) : 0.5f;
     float logW = std::log2(screen.x / refW);

@@ -9,15 +9,22 @@ namespace engine::ui {
 
 /// The root of a screen-space UI overlay. Everything below its object with a RectTransform
 /// is laid out in reference units and scaled to the drawable: the canvas is
-/// `referenceResolution` scaled by `scaleFactor()`, a blend (in log space) of the width ratio
-/// and the height ratio chosen by `matchWidthOrHeight` (0 width, 1 height, 0.5 both alike).
+/// `referenceResolution` scaled by `scaleFactor()`. With ScaleMode::matchWidthOrHeight that
+/// factor is a blend (in log space) of the width ratio and the height ratio chosen by
+/// `matchWidthOrHeight` (0 width, 1 height, 0.5 both alike); with ScaleMode::expand it is the
+/// smaller ratio, so the whole reference area always fits on screen and the canvas grows
+/// beyond it along the other side (a landscape window gets a wider canvas of the full
+/// reference height). On a screen of the reference proportions both modes agree.
 /// Canvases draw in ascending `sortOrder` (equal orders in the order they were enabled);
 /// within a canvas, depth first, later siblings on top. The canvas object's own RectTransform,
 /// if any, always covers the whole canvas. A canvas below another canvas is drawn as part of
 /// the outer one. Main thread only.
 class Canvas final : public Component {
 public:
+    enum class ScaleMode { matchWidthOrHeight, expand };
+
     Vec2 referenceResolution{1080, 1920};
+    ScaleMode scaleMode = ScaleMode::matchWidthOrHeight;
     float matchWidthOrHeight = 0.5f;
     int sortOrder = 0;
 

@@ -156,6 +156,32 @@ ImagePtr FontLibrary::Render(const std::string& fontFile, const std::string& utf
     return img;
 }
 
+Vec2i FontLibrary::Measure(const std::string& fontFile, const std::string& utf8, int pixelSize,
+                           int wrapWidth) {
+    if (utf8.empty() || pixelSize <= 0) return {};
+    if (wrapWidth > 0) {
+        ImagePtr img = Render(fontFile, utf8, pixelSize, TextHAlign::left, wrapWidth);
+        return img ? Vec2i{img->width, img->height} : Vec2i{};
+    }
+    TTF_Font* font = Cache().Get(fontFile, std::min(pixelSize, kMaxPixelSize));
+    if (font == nullptr) return {};
+    // As the wrapped renderer lays it out: one line per '\n', each LineSkip apart.
+    Vec2i size;
+    int lines = 0;
+    for (std::size_t start = 0; start <= utf8.size();) {
+        std::size_t end = utf8.find('\n', start);
+        if (end == std::string::npos) end = utf8.size();
+        const std::string line = utf8.substr(start, end - start);
+        int w = 0, h = 0;
+        if (!line.empty() && TTF_SizeUTF8(font, line.c_str(), &w, &h) == 0)
+            size.x = std::max(size.x, w);
+        ++lines;
+        start = end + 1;
+    }
+    size.y = lines * TTF_FontLineSkip(font);
+    return size;
+}
+
 int FontLibrary::LineHeight(const std::string& fontFile, int pixelSize) {
     if (pixelSize <= 0) return 0;
     TTF_Font* font = Cache().Get(fontFile, std::min(pixelSize, kMaxPixelSize));

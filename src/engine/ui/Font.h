@@ -8,6 +8,12 @@ namespace engine::ui {
 
 enum class TextHAlign { left, center, right };
 
+/// A size in whole pixels.
+struct Vec2i {
+    int x = 0, y = 0;
+    constexpr bool operator==(const Vec2i&) const = default;
+};
+
 /// Text rasterisation on SDL2_ttf with fonts found through fontconfig. Opened fonts are kept
 /// per file and pixel size (a small cache). A font that cannot be found or opened is logged
 /// once, naming the file and the reason; its texts then draw nothing. Main thread only.
@@ -24,6 +30,12 @@ public:
     /// is unusable. Cost: one SDL_ttf render plus a copy of the pixels.
     static ImagePtr Render(const std::string& fontFile, const std::string& utf8, int pixelSize,
                            TextHAlign align, int wrapWidth = 0);
+
+    /// The size in pixels of the picture Render would make of `utf8` at `pixelSize` (0 × 0
+    /// for empty text or an unusable font). Without wrapping it asks the font for each line's
+    /// width, which is much cheaper than a render; with `wrapWidth` > 0 it renders.
+    static Vec2i Measure(const std::string& fontFile, const std::string& utf8, int pixelSize,
+                         int wrapWidth = 0);
 
     /// Height in pixels of one line at `pixelSize` (0 when the font is unusable).
     static int LineHeight(const std::string& fontFile, int pixelSize);

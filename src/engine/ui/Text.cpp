@@ -55,6 +55,38 @@ int Text::PixelSize(float scale) const {
     return static_cast<int>(std::clamp(px, 1.0f, static_cast<float>(FontLibrary::kMaxPixelSize)));
 }
 
+int Text::FittedPixelSize(int px, float scale, int width, int height, int wrapWidth) {
+    const std::string& font = ResolvedFont();
+    const int minPx = std::clamp(static_cast<int>(std::round(minFontSize * scale)), 1, px);
+    if (fitFrom_ == px && fitMin_ == minPx && fitWidth_ == width && fitHeight_ == height &&
+        fitWrap_ == wrapWidth && fitText_ == text && fitFont_ == font)
+        return fitSize_;
+    const auto fits = [&](Vec2i size) {
+        return size.y <= height && (wrapWidth > 0 || size.x <= width);
+    };
+    int size = px;
+    Vec2i measured = FontLibrary::Measure(font, text, size, wrapWidth);
+    if (!fits(measured) && measured.x > 0 && measured.y > 0) {
+        // Glyphs scale about linearly: one jump close to the answer, then single steps for
+        // the rounding of hinted glyphs.
+        const float ratio = std::min(wrapWidth > 0 ? 1.0f : static_cast<float>(width) / measured.x,
+                                     static_cast<float>(height) / measured.y);
+        size = std::clamp(static_cast<int>(std::floor(static_cast<float>(px) * ratio)), minPx, px);
+        measured = FontLibrary::Measure(font, text, size, wrapWidth);
+        while (size > minPx && !fits(measured))
+            measured = FontLibrary::Measure(font, text, --size, wrapWidth);
+    }
+    fitText_ = text;
+    fitFont_ = font;
+    fitFrom_ = px;
+    fitMin_ = minPx;
+    fitWidth_ = width;
+    fitHeight_ = height;
+    fitWrap_ = wrapWidth;
+    fitSize_ = size;
+    return size;
+}
+
 ImagePtr Text::Rasterise(int pixelSize, int wrapWidth) {
     const std::string& font = ResolvedFont();
     if (cacheValid_ && cachedSize_ == pixelSize && cachedWrap_ == wrapWidth &&
@@ -77,10 +109,18 @@ void Text::Populate(const UiDrawContext& ctx, const UiNode& node, UiDrawList& ou
     int px = PixelSize(ctx.scale);
     // Transform scales below the canvas (animations) scale the cached picture.
     float sx = std::abs(node.space.scale.x), sy = std::abs(node.space.scale.y);
-    lastLineHeight_ = static_cast<float>(FontLibrary::LineHeight(ResolvedFont(), px)) * sy;
-    if (px <= 0 || sx <= 0 || sy <= 0) return;
+    if (px <= 0 || sx <= 0 || sy <= 0) {
+        lastLineHeight_ = static_cast<float>(FontLibrary::LineHeight(ResolvedFont(), px)) * sy;
+        return;
+    }
     int wrapWidth = 0;
     if (wrap) wrapWidth = std::max(1, static_cast<int>(std::floor(r.width / sx)));
+    // Fitted to the unscaled rectangle, so that a pulsing scale never refits.
+    if (bestFit && !text.empty())
+        px = FittedPixelSize(px, ctx.scale, static_cast<int>(std::floor(r.width / sx)),
+                             static_cast<int>(std::floor(r.height / sy)), wrapWidth);
+    lastPixelSize_ = px;
+    lastLineHeight_ = static_cast<float>(FontLibrary::LineHeight(ResolvedFont(), px)) * sy;
     ImagePtr img = Rasterise(px, wrapWidth);
     if (!img || img->empty()) return;
 

@@ -26,7 +26,12 @@ enum class TextAnchor {
 /// is applied as a tint, so it never re-rasterises. Lines break at '\n'; with `wrap`, also at
 /// the rectangle's width. The block is placed in the rectangle by `alignment` and may
 /// overflow it. Scaling by the transforms up the chain (animations) scales the cached
-/// picture. `raycastTarget` is off by default so labels never swallow touches.
+/// picture. With `bestFit` the pixel size shrinks, down to `minFontSize`, until the block fits
+/// inside the rectangle (both sides; with `wrap`, the height of the wrapped block), so a long
+/// word or a small window never pushes a label past its rectangle; a text that fits keeps
+/// `fontSize`. The fitted size is worked out once per text, size and rectangle (a few
+/// measurements of the font) and kept. `raycastTarget` is off by default so labels never
+/// swallow touches.
 /// A font that cannot be found or opened is logged once; the text then draws nothing.
 /// Main thread only.
 class Text final : public Graphic {
@@ -37,11 +42,17 @@ public:
     float fontSize = 48;
     TextAnchor alignment = TextAnchor::middleCenter;
     bool wrap = false;
+    /// Shrink to fit the rectangle, never below `minFontSize` (reference units).
+    bool bestFit = false;
+    float minFontSize = 12;
     /// A font file to use instead of the default bold sans (empty: the default).
     std::string fontFile;
 
-    /// Pixel size used at canvas scale `scale` (at least 1; 0 when fontSize is not positive).
+    /// Pixel size used at canvas scale `scale` (at least 1; 0 when fontSize is not positive),
+    /// before any best fit.
     int PixelSize(float scale) const;
+    /// The pixel size the text was last drawn at (after best fit; 0 before the first draw).
+    int lastPixelSize() const { return lastPixelSize_; }
     /// The rasterised picture of the current text at `pixelSize` (cached), or nullptr when
     /// there is nothing to draw. `wrapWidth` in pixels, 0 for no wrapping.
     ImagePtr Rasterise(int pixelSize, int wrapWidth = 0);
@@ -57,6 +68,8 @@ public:
 
 private:
     const std::string& ResolvedFont() const;
+    /// `px` shrunk until the text fits `width` × `height` pixels (best fit), cached.
+    int FittedPixelSize(int px, float scale, int width, int height, int wrapWidth);
 
     // Cache key and picture.
     std::string cachedText_;
@@ -67,7 +80,13 @@ private:
     bool cacheValid_ = false;
     ImagePtr cached_;
 
+    // Best-fit cache: the inputs and the size they gave.
+    std::string fitText_;
+    std::string fitFont_;
+    int fitFrom_ = 0, fitMin_ = 0, fitWidth_ = 0, fitHeight_ = 0, fitWrap_ = 0, fitSize_ = 0;
+
     engine::ScreenRect lastDrawn_{};
+    int lastPixelSize_ = 0;
     engine::ScreenRect lastLayout_{};
     float lastLineHeight_ = 0;
 };

@@ -9,6 +9,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/time/Random.h"
 #include "engine/ui/Slider.h"
+#include "game/core/DevMode.h"
 #include "game/core/EncryptedPlayerPrefs.h"
 #include "game/core/EventManager.h"
 #include "game/core/LevelRange.h"
@@ -90,7 +91,8 @@ void GameManager::Update() {
                 widget->SetValue(screenFillRatio);
         }
     }
-    if (engine::Input::GetKeyDown(engine::Key::R)) Resume();
+    // The developer key R resumes a lost level; without --dev it does nothing.
+    if (DevMode::enabled() && engine::Input::GetKeyDown(engine::Key::R)) Resume();
 }
 
 std::span<const float> GameManager::RemovalThresholds(int slots) {

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/core/DevMode.h"
 #include "game/scene/BoardBuilder.h"
 #include "game/scene/EffectsBuilder.h"
 #include "game/scene/EnemySetupBuilder.h"
@@ -17,6 +18,8 @@ namespace game {
 // The builders run in the order the scene's objects are created in, which is also the order
 // their Awake and OnEnable run in and the order of the scene dump: keep it.
 void BuildMainScene(engine::Scene& scene, const SceneData& data) {
+    // Before the screens: they leave out the developer controls unless it is on.
+    DevMode::SetEnabled(data.dev);
     const std::filesystem::path& assets = data.assetsDir;
     const std::vector<Picture> pictures = LoadPictures(assets / "pictures");
     const Picture& opening =

@@ -13,6 +13,8 @@ struct SceneData {
     std::filesystem::path assetsDir;
     /// Start at this level instead of the stored one (--level N), counted from 0.
     std::optional<int> level;
+    /// The developer controls are on (--dev): every build passes it on to DevMode.
+    bool dev = false;
 };
 
 /// Builds scene 0, the game's main scene, from the data under `assetsDir`: the cube grid of the

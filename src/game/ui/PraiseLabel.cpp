@@ -14,6 +14,7 @@ void PraiseLabel::OnEnable() {
     std::string word = UserInterface::ins->GetNextEffectPerfect();
     for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     text->text = word;
+    if (engine::ui::Text* under = shadow.get()) under->text = word;
 }
 
 }  // namespace game

@@ -15,7 +15,8 @@
 namespace game {
 
 /// The parts of the screens that the screens component, the level flow and the buttons'
-/// listeners need. Every screen root is a child of "Canvas".
+/// listeners need. Every screen root is a child of "Canvas". The developer controls exist
+/// only in developer mode (DevMode); without it their fields stay null.
 struct Screens {
     engine::ui::Image* topGradient = nullptr;
     engine::ui::Image* bottomGradient = nullptr;
@@ -30,7 +31,8 @@ struct Screens {
 
     engine::GameObject* game = nullptr;      // the heads-up display while a level runs
     engine::GameObject* progress = nullptr;  // carries the slider
-    engine::ui::Text* fillText = nullptr;
+    engine::ui::Text* fillText = nullptr;    // the fill in per cent, beside the bar
+    engine::ui::Text* levelLabel = nullptr;  // "LEVEL n" during play
     engine::ui::Text* tapToFill = nullptr;
     std::array<engine::ui::RectTransform*, 3> pins{};
     engine::GameObject* targetEnemies = nullptr;  // the star groups
@@ -41,6 +43,9 @@ struct Screens {
     engine::GameObject* fail = nullptr;
     engine::ui::Button* continueButton = nullptr;
     engine::ui::Button* noThanksButton = nullptr;
+
+    engine::GameObject* holdHint = nullptr;    // the hand of the first level
+    engine::ui::Button* enemyCards = nullptr;  // the first-time enemy cards (their root)
 
     engine::GameObject* developerPanel = nullptr;
     engine::ui::Text* levelFieldText = nullptr;
@@ -53,7 +58,11 @@ struct Screens {
 
 /// Builds "Canvas" and, in this order, the screen gradients, the menu with its settings, the
 /// heads-up display with the progress bar and the enemy stars, the won and lost screens, the
-/// developer panel and the button that opens it. Every screen but the menu starts inactive.
+/// first-time hints and, in developer mode only, the developer panel and the button that
+/// opens it. Every screen but the menu starts inactive. The canvas always holds the whole
+/// 1080 × 1920 reference area and each screen lays its content out in the centred column of
+/// that width: in a landscape window they stay above and below the board, with backdrop on
+/// either side.
 Screens BuildScreens(engine::Scene& scene);
 
 /// Hands `screens`, the board parts the theme recolours and every theme to the screens

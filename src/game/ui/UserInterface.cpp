@@ -18,6 +18,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/time/Random.h"
 #include "engine/ui/UiSystem.h"
+#include "game/core/DevMode.h"
 #include "game/core/EncryptedPlayerPrefs.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameManager.h"
@@ -168,6 +169,8 @@ void UserInterface::PlacePins() {
 }
 
 void UserInterface::Update() {
+    // The keys are for developers only (--dev); a player's N, P and R do nothing.
+    if (!DevMode::enabled()) return;
     if (engine::UiSystem::HasKeyboardFocus()) return;  // typing on the developer panel
     // Restart reloads only at the end of the frame: the level flow stays for every key.
     GameManager* gm = GameManager::instance;

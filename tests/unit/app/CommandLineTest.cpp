@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "app/CommandLine.h"
@@ -23,9 +26,11 @@ TEST(CommandLineTest, ParsesFlagsInBothForms) {
     EXPECT_EQ(r.options.seed, 42u);
     EXPECT_EQ(r.options.dataDir, std::filesystem::path("/tmp/x"));
     EXPECT_EQ(r.options.dumpScene, std::filesystem::path("s.json"));
+    EXPECT_FALSE(r.options.dev) << "a player gets no developer controls";
 
-    auto w = app::ParseCommandLine({"--resolution", "720x1280", "--fullscreen", "--windowed",
-                                    "--ads=nofill", "--screenshot", "shot.png", "--nosound"});
+    auto w =
+        app::ParseCommandLine({"--resolution", "720x1280", "--fullscreen", "--windowed",
+                               "--ads=nofill", "--screenshot", "shot.png", "--nosound", "--dev"});
     ASSERT_TRUE(w.ok()) << w.error;
     EXPECT_EQ(w.options.width, 720);
     EXPECT_EQ(w.options.height, 1280);
@@ -33,6 +38,7 @@ TEST(CommandLineTest, ParsesFlagsInBothForms) {
     EXPECT_EQ(w.options.ads, "nofill");
     EXPECT_EQ(w.options.screenshot, std::filesystem::path("shot.png"));
     EXPECT_TRUE(w.options.nosound);
+    EXPECT_TRUE(w.options.dev);
 }
 
 TEST(CommandLineTest, BadFlagsAndValuesSayWhatIsWrong) {
@@ -53,6 +59,7 @@ TEST(CommandLineTest, BadFlagsAndValuesSayWhatIsWrong) {
         {{"--data-dir="}, "--data-dir needs a folder"},
         {{"--dump-scene"}, "--dump-scene needs a file"},
         {{"--headless=yes"}, "--headless takes no value"},
+        {{"--dev=1"}, "--dev takes no value"},
         {{"--resolution", "540"}, "not a size WxH"},
         {{"--resolution", "0x960"}, "from 64 to 16384"},
         {{"--resolution", "540x960x2"}, "not a size WxH"},
@@ -127,6 +134,7 @@ TEST_F(BinaryTest, BadCommandLineExitsWithStatusTwo) {
     RunResult help = RunBinary("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_THAT(help.output, HasSubstr("--dump-scene FILE"));
+    EXPECT_THAT(help.output, HasSubstr("--dev"));
     RunResult version = RunBinary("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_THAT(version.output, ::testing::StartsWith("popfill " POPFILL_VERSION "\n"));
@@ -167,6 +175,44 @@ TEST_F(BinaryTest, HeadlessRunWritesTheSceneDumpAndTheStore) {
                                      " --dump-scene " + (dir / "missing" / "s.json").string());
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_THAT(unwritable.output, HasSubstr("cannot write scene dump"));
+}
+
+TEST_F(BinaryTest, OnlyDevGivesTheDeveloperButtonPanelAndKeys) {
+    // N in the menu, then taps that start the level (the first tap on the second level goes
+    // to the card of its enemy): the start reports the level played.
+    std::ofstream(dir / "n.json") << R"({"events": [{"t": 0.1, "type": "key", "key": "N"},
+        {"t": 0.5, "type": "down", "x": 0.5, "y": 0.5}, {"t": 0.6, "type": "up", "x": 0.5, "y": 0.5},
+        {"t": 1.0, "type": "down", "x": 0.5, "y": 0.5}, {"t": 1.1, "type": "up", "x": 0.5, "y": 0.5}]})";
+    for (const bool dev : {false, true}) {
+        SCOPED_TRACE(dev ? "--dev" : "no --dev");
+        const auto data = dir / (dev ? "dev" : "player");
+        const auto dump = data / "scene.json";
+        RunResult r =
+            RunBinary(std::string("--headless --frames 70 --ads off") + (dev ? " --dev" : "") +
+                      " --data-dir " + data.string() + " --replay " + (dir / "n.json").string() +
+                      " --dump-scene " + dump.string());
+        ASSERT_EQ(r.status, 0) << r.output;
+        std::ifstream in(dump);
+        const auto scene = nlohmann::json::parse(in);
+        std::vector<std::string> names;
+        std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& o) {
+            names.push_back(o["name"].get<std::string>());
+            for (const auto& c : o["children"]) walk(c);
+        };
+        for (const auto& o : scene["objects"]) walk(o);
+        for (const char* name : {"Developer", "Developer Panel"})
+            EXPECT_EQ(std::count(names.begin(), names.end(), name), dev ? 1 : 0) << name;
+
+        std::vector<int> starts;
+        std::ifstream events(data / "analytics.jsonl");
+        for (std::string line; std::getline(events, line);) {
+            const auto e = nlohmann::json::parse(line);
+            if (e["kind"] == "progression" && e["status"] == "start")
+                starts.push_back(e["score"].get<int>());
+        }
+        // N moves on to the second level (1 counted from 0) only for a developer.
+        EXPECT_EQ(starts, std::vector<int>{dev ? 1 : 0});
+    }
 }
 
 }  // namespace

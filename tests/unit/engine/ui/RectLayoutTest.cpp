@@ -53,6 +53,34 @@ TEST_F(RectLayoutTest, AnchorsOffsetsAndPivotAtSeveralScreenSizes) {
     }
 }
 
+TEST_F(RectLayoutTest, AnExpandingCanvasAlwaysHoldsTheWholeReferenceArea) {
+    // A column of the reference width over the full height, centred: the screens' layout.
+    GameObject& column = MakeRect("column", {0.5f, 0}, {0.5f, 1}, {-540, 0}, {540, 0});
+    auto& rt = *column.GetComponent<ui::RectTransform>();
+    canvas->scaleMode = ui::Canvas::ScaleMode::expand;
+    struct Case {
+        int w, h;
+        float scale;
+        ScreenRect column;
+    };
+    const Case cases[] = {
+        {540, 960, 0.5f, {0, 0, 540, 960}},
+        {1080, 1920, 1.0f, {0, 0, 1080, 1920}},
+        // Landscape: the height decides, the column sits in the middle of the width.
+        {1280, 720, 0.375f, {437.5f, 0, 405, 720}},
+        // A taller phone: the width decides, the column spans it and the canvas grows up.
+        {1080, 2340, 1.0f, {0, 0, 1080, 2340}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        SetScreen(c.w, c.h);
+        EXPECT_FLOAT_EQ(canvas->scaleFactor(), c.scale);
+        EXPECT_GE(canvas->size().x, 1080 - 0.01f);
+        EXPECT_GE(canvas->size().y, 1920 - 0.01f);
+        EXPECT_TRUE(SameRect(rt.ScreenRect(), c.column, 0.01f)) << Show(rt.ScreenRect());
+    }
+}
+
 TEST_F(RectLayoutTest, OffsetsAndAnchoredPositionAreTwoViewsOfOneRectangle) {
     auto& rt = *MakeRect("r", {0.25f, 0}, {0.75f, 1}, {10, 20}, {-30, -40})
                     .GetComponent<ui::RectTransform>();

@@ -146,5 +146,98 @@ TEST_F(TextTest, WrappingBreaksAtTheRectangleWidth) {
     EXPECT_GE(TextQuad()->image->height, 3 * oneLine - 2);
 }
 
+TEST_F(TextTest, MeasuringGivesTheSizeOfTheRenderedPicture) {
+    const std::string& font = ui::FontLibrary::DefaultFontFile();
+    struct Case {
+        const char* text;
+        int pixelSize;
+        int wrapWidth;
+    };
+    const Case cases[] = {
+        {"MAGNIFICENT!!", 65, 0},
+        {"W", 13, 0},
+        {"two\nlines", 30, 0},
+        {"a long line wrapped in two or more", 30, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ImagePtr img =
+            ui::FontLibrary::Render(font, c.text, c.pixelSize, ui::TextHAlign::center, c.wrapWidth);
+        ASSERT_TRUE(img);
+        EXPECT_EQ(ui::FontLibrary::Measure(font, c.text, c.pixelSize, c.wrapWidth),
+                  (ui::Vec2i{img->width, img->height}));
+    }
+    EXPECT_EQ(ui::FontLibrary::Measure(font, "", 30), (ui::Vec2i{}));
+}
+
+TEST_F(TextTest, BestFitShrinksALongTextIntoItsRectangleAndLeavesAShortOneAlone) {
+    auto& rt = *label->rectTransform();
+    rt.sizeDelta = {500, 160};
+    label->fontSize = 130;
+    label->bestFit = true;
+    struct Case {
+        const char* text;
+        int w, h;
+        bool shrinks;
+    };
+    const Case cases[] = {
+        {"WOW", 540, 960, false},
+        {"MAGNIFICENT!!", 540, 960, true},
+        {"MAGNIFICENT!!", 1080, 1920, true},
+        {"MAGNIFICENT!!", 1280, 720, true},
+        {"two\nlines", 1080, 1920, true},  // too tall, though narrow enough
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.w) + "x" +
+                     std::to_string(c.h));
+        SetScreen(c.w, c.h);
+        label->text = c.text;
+        Idle();
+        ASSERT_NE(TextQuad(), nullptr);
+        const ScreenRect box = label->lastDrawnRect(), area = label->lastLayoutRect();
+        EXPECT_LE(box.width, area.width + 0.5f);
+        EXPECT_LE(box.height, area.height + 0.5f);
+        const int full = label->PixelSize(canvas->scaleFactor());
+        if (c.shrinks) {
+            EXPECT_LT(label->lastPixelSize(), full);
+            // As large as fits: one pixel more would not.
+            const ui::Vec2i larger = ui::FontLibrary::Measure(ui::FontLibrary::DefaultFontFile(),
+                                                              c.text, label->lastPixelSize() + 1);
+            EXPECT_TRUE(larger.x > area.width || larger.y > area.height);
+        } else {
+            EXPECT_EQ(label->lastPixelSize(), full);
+        }
+    }
+
+    // Never below the smallest size, even when that still overflows.
+    SetScreen(540, 960);
+    label->text = "MAGNIFICENT!!";
+    label->minFontSize = 100;
+    Idle();
+    EXPECT_EQ(label->lastPixelSize(), 50);
+
+    // A pulse that scales the label scales the picture, not the fitted size.
+    label->minFontSize = 12;
+    Idle();
+    const int fitted = label->lastPixelSize();
+    label->transform().SetLocalScale({1.1f, 1.1f, 1});
+    Idle();
+    EXPECT_EQ(label->lastPixelSize(), fitted);
+}
+
+TEST_F(TextTest, BestFitOfWrappedTextFitsTheHeightOfTheWrappedBlock) {
+    SetScreen(1080, 1920);
+    auto& rt = *label->rectTransform();
+    rt.sizeDelta = {300, 120};
+    label->text = "one two three four five six seven";
+    label->wrap = true;
+    label->bestFit = true;
+    Idle();
+    ASSERT_NE(TextQuad(), nullptr);
+    EXPECT_LT(label->lastPixelSize(), 60);
+    EXPECT_LE(TextQuad()->image->height, 120);
+    EXPECT_LE(TextQuad()->image->width, 300);
+}
+
 }  // namespace
 }  // namespace uitest

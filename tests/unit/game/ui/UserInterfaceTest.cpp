@@ -20,6 +20,7 @@
 #include "engine/scene/Engine.h"
 #include "engine/scene/Transform.h"
 #include "engine/time/Time.h"
+#include "game/core/DevMode.h"
 #include "game/core/EncryptedPlayerPrefs.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameManager.h"
@@ -81,6 +82,7 @@ protected:
         eng.RegisterScene(0, [this](engine::Scene& s) { Build(s); });
     }
     void TearDown() override {
+        game::DevMode::SetEnabled(false);
         engine::Input::SetFrame({});
         game::Services::analytics = nullptr;
         game::Services::attribution = nullptr;
@@ -336,6 +338,7 @@ TEST_F(UserInterfaceTest, SettingsButtonsToggleTheStoredValueAndTheirIndicator) 
 }
 
 TEST_F(UserInterfaceTest, DeveloperKeysNAndRInOneFrameAdvanceAndRestartTwice) {
+    game::DevMode::SetEnabled(true);
     EncryptedPlayerPrefs::SetInt("level", 3);
     Load().effectsGood = {"marker"};  // a fresh component after the reload has none
     engine::InputFrame keys;
@@ -352,6 +355,25 @@ TEST_F(UserInterfaceTest, DeveloperKeysNAndRInOneFrameAdvanceAndRestartTwice) {
     EXPECT_TRUE(UserInterface::ins->effectsGood.empty());
     EXPECT_EQ(UserInterface::ins->menuLevelText->text, "5");
     EXPECT_EQ(analytics.startCount, 1);  // once per process, not per load
+}
+
+TEST_F(UserInterfaceTest, WithoutDeveloperModeTheKeysNPAndRDoNothing) {
+    EncryptedPlayerPrefs::SetInt("level", 3);
+    UserInterface& ui = Load();
+    ui.effectsGood = {"marker"};  // gone if the scene were reloaded
+    for (engine::Key key : {engine::Key::N, engine::Key::P, engine::Key::R}) {
+        engine::InputFrame keys;
+        keys.keysDown = {key};
+        engine::Input::SetFrame(keys);
+        eng.Frame(kDt);
+        engine::Input::SetFrame({});
+        eng.Frame(kDt);
+    }
+    EXPECT_EQ(StoredLevel(), 3);
+    EXPECT_EQ(GameManager::instance->currentLevel, 3);
+    EXPECT_EQ(InitChecker::watched, 0) << "no restart asked for an interstitial";
+    ASSERT_EQ(UserInterface::ins, &ui) << "the scene was not reloaded";
+    EXPECT_EQ(ui.effectsGood, std::vector<std::string>{"marker"});
 }
 
 TEST_F(UserInterfaceTest, LevelStepsAndStoredLevelsStayInsideTheLevelRange) {
@@ -378,6 +400,7 @@ TEST_F(UserInterfaceTest, LevelStepsAndStoredLevelsStayInsideTheLevelRange) {
         {kMin, Step::previous, 0, 0},
         {-1, Step::win, 0, 1},
     };
+    game::DevMode::SetEnabled(true);  // N and P
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.stored) + " step " +
                      std::to_string(static_cast<int>(row.step)));
