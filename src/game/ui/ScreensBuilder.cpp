@@ -13,6 +13,8 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Slider.h"
 #include "game/core/GameManager.h"
+#include "game/effects/FadeIn.h"
+#include "game/effects/LossMoment.h"
 #include "game/scene/Decor.h"
 #include "game/ui/PraiseLabel.h"
 #include "game/ui/Themes.h"
@@ -236,6 +238,8 @@ void BuildDoneScreen(Ui& ui, Transform& canvas, Screens& out) {
 void BuildFailScreen(Ui& ui, Transform& canvas, Screens& out) {
     GameObject& fail = ui.Node("Fail", canvas, {0, 0}, {1, 1});
     fail.AddComponent<engine::ui::Image>().color = Color(0, 0, 0, 0.45f);
+    // The dimmed field and the offer come in over the frozen moment of the loss, not on it.
+    fail.AddComponent<FadeIn>(LossMoment::kHitStopSeconds, 0.35f);
     ui.Label("Fail Title", fail.transform(), "OUCH!", 150, {0, 0.66f}, {1, 0.78f});
     out.continueButton = &ui.Button("Continue", fail.transform(), "CONTINUE (AD)", {0.15f, 0.4f},
                                     {0.85f, 0.5f}, Color(0.95f, 0.55f, 0.2f), 72);
