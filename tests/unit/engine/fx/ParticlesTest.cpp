@@ -187,7 +187,7 @@ TEST_F(ParticleSystemTest, ABurstIsOneDrawGroupAndTheStopActionFollowsTheLastPar
         GameObject& tmpl = Template(6);
         tmpl.GetComponent<ParticleSystem>()->stopAction = c.action;
         Ref<GameObject> clone = Instantiate(tmpl, Vec3{1, 2, 3}, Quat::Identity());
-        auto* system = clone->GetComponent<ParticleSystem>();
+        Ref<ParticleSystem> system = *clone->GetComponent<ParticleSystem>();
         EXPECT_TRUE(Drawn(*system).empty()) << "nothing drawn before the burst";
         Frames(1);
         EXPECT_EQ(system->liveCount(), 6);
@@ -197,12 +197,12 @@ TEST_F(ParticleSystemTest, ABurstIsOneDrawGroupAndTheStopActionFollowsTheLastPar
             EXPECT_EQ(r->mesh(), drawn[0]->mesh()) << "one mesh";
             EXPECT_EQ(r->sharedMaterial(), system->drawMaterial()) << "one material";
         }
-        Frames(5);
-        EXPECT_EQ(system->liveCount(), 0);
-        EXPECT_TRUE(Drawn(*system).empty()) << "no particle drawn once they are gone";
-        Frames(1);  // a destroy takes effect at the end of the frame
+        Frames(5);  // past 0.1 s: the last particle dies; a destroy takes effect at the frame end
         ASSERT_EQ(static_cast<bool>(clone), c.existsAfter);
+        for (MeshRenderer* r : MeshRenderer::liveRenderers())
+            EXPECT_NE(r->gameObject().name, "Particle") << "no particle drawn once they are gone";
         if (clone) {
+            EXPECT_EQ(system->liveCount(), 0);
             EXPECT_EQ(clone->activeSelf(), c.activeAfter);
         }
     }
