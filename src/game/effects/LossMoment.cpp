@@ -16,7 +16,7 @@ namespace {
 
 constexpr engine::Color kFlash{1, 1, 1};
 constexpr engine::Color kKillerRed{1, 0.16f, 0.1f};
-constexpr float kRingHeight = 0.52f;  // just above the resting cubes
+constexpr float kRingHeight = 1.02f;  // just above the popped cubes, which the touch is among
 
 bool Marked(const engine::Transform& enemy) {
     return enemy.childCount() > 1 && enemy.GetChild(1).gameObject().activeSelf();
