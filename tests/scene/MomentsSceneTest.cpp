@@ -29,6 +29,8 @@
 #include "game/core/Motion.h"
 #include "game/effects/LossMoment.h"
 #include "game/effects/WinMoment.h"
+#include "game/enemies/EnemyAmmoScript.h"
+#include "game/enemies/EnemyFireScript.h"
 #include "game/playfield/CubeMover.h"
 #include "game/ui/UserInterface.h"
 #include "scene/MainSceneFixture.h"
@@ -215,6 +217,40 @@ TEST_F(MomentsSceneTest, TheCopyOfTheKillerShowsTheWholeEnemyWithItsMarkerDrawnL
         EXPECT_NEAR(ring.x, killer->position().x, 1e-3f);
         EXPECT_NEAR(ring.z, killer->position().z, 1e-3f);
     }
+}
+
+// A shot that touches the growing shape is gone at the end of that frame; its copy stays.
+TEST_F(MomentsSceneTest, AShotThatEndsTheLevelIsShownAfterItIsGone) {
+    Load(0);  // the heart: no enemies of its own
+    Tap(SafeSpot());
+    ASSERT_EQ(state(), GameState::game);
+    const engine::Vec3 spot = SafeSpot();
+    scripted.DownAt(ScreenOf(spot));
+    engine::Transform& grid = gm().levels->GetChild(0).GetChild(0);
+    engine::Transform* popped = nullptr;
+    for (int i = 0; i < 20 && popped == nullptr; ++i) {
+        Frames(1);
+        for (int k = 0; k < grid.childCount() && popped == nullptr; ++k)
+            if (auto* m = grid.GetChild(k).gameObject().GetComponent<CubeMover>();
+                m != nullptr && m->isCurrent && !m->once)
+                popped = &grid.GetChild(k);
+    }
+    ASSERT_NE(popped, nullptr) << "the hold pops cubes";
+    auto* fire = gm().enemy_fire->GetComponent<EnemyFireScript>();
+    ASSERT_TRUE(fire != nullptr && fire->projectile);
+    // A shot resting against the popped cube's side, level with where shots fly.
+    const engine::Vec3 at = popped->position() + engine::Vec3{0.6f, 0.3f, 0};
+    engine::Instantiate(fire->projectile->gameObject(), at, engine::Quat::Identity());
+    for (int i = 0; i < 10 && state() == GameState::game; ++i) Frames(1);
+    scripted.UpAt(ScreenOf(spot));
+    ASSERT_EQ(state(), GameState::fail);
+    Frames(1);
+    for (engine::Transform* root : engine.scene().roots())
+        EXPECT_EQ(root->gameObject().GetComponent<EnemyAmmoScript>(), nullptr)
+            << "the shot is gone";
+    const LossMoment& loss = *LossMoment::ins;
+    EXPECT_GT(loss.standIn->childCount(), 1) << "its shell and its marker";
+    EXPECT_NEAR(loss.ring->transform().position().x, at.x, 0.3f);
 }
 
 // A win: confetti from every cannon (none with reduced motion), and on the won screen one

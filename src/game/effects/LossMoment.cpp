@@ -10,6 +10,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/Motion.h"
 #include "game/enemies/CaterpillarTemplates.h"
+#include "game/enemies/EnemyAmmoScript.h"
 
 namespace game {
 namespace {
@@ -70,8 +71,10 @@ engine::Transform* LossMoment::FindKiller() {
             if (Marked(enemies.GetChild(i))) return &enemies.GetChild(i);
     }
     if (gm == nullptr) return nullptr;
+    // A shot is known by its script: one that hits in its first step has no new name yet.
     for (engine::Transform* root : gm->gameObject().scene().roots())
-        if (root->gameObject().name == "Ammo" && Marked(*root)) return root;
+        if (root->gameObject().GetComponent<EnemyAmmoScript>() != nullptr && Marked(*root))
+            return root;
     return nullptr;
 }
 

@@ -47,8 +47,8 @@ public:
 
     void UpdateState(GameState state);
     /// The enemy whose hit marker (child 1) shows, that is the one that touched the growing
-    /// shape: an enemy under the level's enemy parent, or a projectile ("Ammo"). nullptr when
-    /// none shows.
+    /// shape: an enemy under the level's enemy parent, or a shot (which goes at the end of the
+    /// frame it hit in). nullptr when none shows.
     static engine::Transform* FindKiller();
     /// Seconds since the loss (0 without one).
     float sinceLoss() const { return since_; }
