@@ -1,12 +1,15 @@
 #include "engine/ui/UiSystem.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "engine/input/Input.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
@@ -200,17 +203,26 @@ void UiSystem::BuildDrawList(UiDrawList& out) const {
     out.Clear();
     for (ui::Canvas* c : RootCanvases()) {
         ui::UiDrawContext ctx{c->scaleFactor()};
+        // Where each open canvas group's quads begin, innermost last.
+        std::vector<std::pair<const ui::CanvasGroup*, std::size_t>> groups;
         auto visit = [&](GameObject& o, const ui::UiNode& node) {
             for (ui::Selectable* s : o.GetComponents<ui::Selectable>()) {
                 if (auto* slider = dynamic_cast<ui::Slider*>(s)) slider->UpdateVisuals();
                 s->ApplyTint();
             }
+            if (const auto* g = o.GetComponent<ui::CanvasGroup>(); g != nullptr && g->enabled())
+                groups.emplace_back(g, out.quads.size());
             for (ui::Graphic* g : o.GetComponents<ui::Graphic>())
                 if (g->enabled()) g->Populate(ctx, node, out);
         };
         auto after = [&](GameObject& o, const ui::UiNode&) {
             for (ui::InputField* f : o.GetComponents<ui::InputField>())
                 if (f->enabled()) f->PopulateCaret(ctx, out);
+            if (groups.empty() || &groups.back().first->gameObject() != &o) return;
+            const float alpha = std::clamp(groups.back().first->alpha, 0.0f, 1.0f);
+            for (std::size_t i = groups.back().second; i < out.quads.size(); ++i)
+                out.quads[i].color.a *= alpha;
+            groups.pop_back();
         };
         Walk(c->transform(), CanvasNode(*c), true, visit, after);
     }

@@ -19,6 +19,8 @@ namespace {
 
 using enemy_parts::HitMarker;
 using enemy_parts::MakeMaterial;
+using enemy_parts::OutlinedMaterial;
+using enemy_parts::OutlinedPiece;
 using enemy_parts::Piece;
 using engine::Color;
 using engine::GameObject;
@@ -53,9 +55,9 @@ GameObject& BuildBouncingEnemyTemplate(engine::Scene& scene) {
     engine::Transform& t = root.transform();
 
     const float d = kColliderRadius * 2 * enemy_parts::kLookScale;
-    const auto body = MakeMaterial(Color(0.93f, 0.18f, 0.72f), "enemyBounceBody");
-    Piece(scene, "Body", t, PrimitiveType::sphere, body, {}, {d, d, d});
-    HitMarker(scene, t, 0.75f);
+    const auto body = OutlinedMaterial(Color(0.93f, 0.18f, 0.72f), "enemyBounceBody");
+    OutlinedPiece(scene, "Body", t, PrimitiveType::sphere, body, {}, {d, d, d});
+    HitMarker(scene, t, 1.1f);
     // The star belt makes the spin readable from above.
     Piece(scene, "Belt", t, PrimitiveType::star, MakeMaterial(Color(1, 1, 1), "enemyBounceBelt"),
           {0, 0.05f, 0}, Vec3{0.8f, 0.12f, 0.8f} * enemy_parts::kLookScale);
@@ -79,23 +81,28 @@ GameObject& BuildTogglingEnemyTemplate(engine::Scene& scene) {
     rb.SetConstraints(engine::RigidbodyConstraints::freezeAll);
     engine::Transform& t = root.transform();
 
-    auto cyan = MakeMaterial(Color(0.1f, 0.85f, 0.95f), "enemyToggleBody");
+    auto cyan = OutlinedMaterial(Color(0.1f, 0.85f, 0.95f), "enemyToggleBody");
     scene.CreateObject("Anchor0", &t);
-    HitMarker(scene, t, lift + 0.75f);
+    HitMarker(scene, t, lift + 1.05f);
     scene.CreateObject("Anchor2", &t);
     scene.CreateObject("Anchor3", &t);
 
-    // Child 4: a cube turned about the vertical, a diamond seen from above.
-    constexpr float side = 0.5f * enemy_parts::kLookScale;
-    GameObject& body = Piece(scene, "Body", t, PrimitiveType::cube, cyan, {0, lift, 0},
-                             {side, side, side}, {0, 45, 0});
+    // Child 4: a cube turned about the vertical, a diamond seen from above. Its outline is part
+    // of its mesh, so it shows and hides with the body's own renderer.
+    constexpr float side = 0.45f * enemy_parts::kLookScale;
+    GameObject& body = OutlinedPiece(scene, "Body", t, PrimitiveType::cube, cyan, {0, lift, 0},
+                                     {side, side, side}, {0, 45, 0});
     body.GetComponent<engine::MeshRenderer>()->SetEnabled(false);
-    // The warning ring on the field, just above the resting cubes: the only thing drawn while
-    // the enemy is pending. Its pose is given in field units (0.28 below the body, 0.9 across,
-    // 0.05 tall) and divided by the body's scale.
-    Piece(scene, "Warning", body.transform(), PrimitiveType::torus,
-          MakeMaterial(Color(0.55f, 0.95f, 1.0f), "enemyToggleWarning"), Vec3{0, -0.28f, 0} / side,
-          Vec3{0.9f, 0.05f, 0.9f} / side);
+    // The warning on the field, just above the resting cubes: the only thing drawn while the
+    // enemy is pending. A dark pad with a bright ring on it reads on light and dark pictures
+    // alike. Poses are given in field units (0.28 below the body) and divided by the body's
+    // scale; the pad is the ring's child, turned with it.
+    GameObject& ring = Piece(scene, "Warning", body.transform(), PrimitiveType::torus,
+                             MakeMaterial(Color(0.35f, 0.95f, 1.0f), "enemyToggleWarning"),
+                             Vec3{0, -0.28f, 0} / side, Vec3{1.3f, 0.06f, 1.3f} / side);
+    Piece(scene, "Pad", ring.transform(), PrimitiveType::cylinder,
+          MakeMaterial(enemy_parts::kOutlineDark, "enemyTogglePad"), Vec3{0, -0.5f, 0},
+          Vec3{1.12f, 0.01f, 1.12f});
     body.SetActive(false);
 
     auto& script = root.AddComponent<EnemyToggleScript>();

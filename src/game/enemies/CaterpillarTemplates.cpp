@@ -22,7 +22,8 @@ using engine::PrimitiveType;
 using engine::Vec3;
 
 struct Palette {
-    MaterialPtr skin = MakeMaterial(Color(0.55f, 0.86f, 0.16f), "caterpillarSkin");
+    MaterialPtr segment =
+        enemy_parts::OutlinedMaterial(Color(0.55f, 0.86f, 0.16f), "caterpillarSegment");
     MaterialPtr band = MakeMaterial(Color(1.0f, 0.82f, 0.1f), "caterpillarBand");
     MaterialPtr eye = MakeMaterial(Color(1, 1, 1), "caterpillarEye");
     MaterialPtr dark = MakeMaterial(Color(0.08f, 0.1f, 0.06f), "caterpillarDark");
@@ -41,9 +42,9 @@ GameObject& Build(engine::Scene& scene, CaterpillarPart part, const Palette& p) 
     // 0: shadow under the collider, wide enough to outline the rim; 1: hit marker;
     // 2: footprint rim; 3: anchor.
     enemy_parts::Shadow(scene, t, p.shadow, -0.3f, enemy_parts::kOutlineDiameter);
-    enemy_parts::HitMarker(scene, t, 0.95f, p.hit);
+    enemy_parts::HitMarker(scene, t, 1.15f, p.hit);
     constexpr float k = enemy_parts::kLookScale;
-    Piece(scene, "Rim", t, PrimitiveType::torus, p.skin, {0, -0.29f, 0},
+    Piece(scene, "Rim", t, PrimitiveType::torus, p.dark, {0, -0.29f, 0},
           Vec3{0.62f, 0.3f, 0.62f} * k);
     scene.CreateObject("Anchor", &t);
 
@@ -64,7 +65,9 @@ GameObject& Build(engine::Scene& scene, CaterpillarPart part, const Palette& p) 
                           const Vec3& offset, const Vec3& scale, const Vec3& euler = Vec3{}) {
         Piece(scene, name, f, mesh, material, centre + offset * k, scale * k, euler);
     };
-    Piece(scene, "Segment", f, PrimitiveType::sphere, p.skin, centre, {size, size, size});
+    // Outlined: lime on a green or yellow picture still has its light and dark rings.
+    enemy_parts::OutlinedPiece(scene, "Segment", f, PrimitiveType::sphere, p.segment, centre,
+                               {size, size, size});
     Piece(scene, "Band", f, PrimitiveType::torus, p.band, centre, {size * 1.1f, size, size * 1.1f},
           {0, 0, 90});
     switch (part) {

@@ -24,8 +24,8 @@ struct CaterpillarTemplates {
 /// Builds the template of one part in `scene`. Every part is a root tagged "enemy" with a
 /// sphere collider (radius 0.3) and a rigid body without gravity whose position and rotation
 /// are frozen: the crawl moves it by code only, while it still meets the cubes' kinematic
-/// bodies. Children: 0 shadow, 1 hit marker (a red cone above, inactive), 2 footprint rim,
-/// 3 empty anchor, 4 the facing pivot that holds the look (lime segment with a yellow band;
+/// bodies. Children: 0 shadow, 1 hit marker (a red cone above, inactive), 2 dark footprint rim,
+/// 3 empty anchor, 4 the facing pivot that holds the look (outlined lime segment, a yellow band;
 /// the head has eyes and antennae, the tail a pointed tip). The look faces the pivot's −X,
 /// and body and tail sit 0.3 and 0.58 units behind on it, so the three parts resting at one
 /// point read as one caterpillar. The head carries EnemyTirtilScript with `head` set to

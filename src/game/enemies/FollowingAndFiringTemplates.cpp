@@ -29,17 +29,20 @@ using engine::Vec3;
 constexpr float kFollowerRadius = 0.3f;
 constexpr float kFireRadius = 0.35f;
 constexpr float kAmmoRadius = 0.2f;
+// The shell is drawn larger than the collider, so a shot reads on a phone-sized field.
+constexpr float kAmmoLook = 0.5f;
 constexpr float kSpawnDistance = 0.75f;
-// Barrels: from inside the hull out to 0.06 short of the spawn point, units.
-constexpr float kBarrelLength = 0.46f;
-constexpr float kBarrelCentre = kSpawnDistance - 0.06f - kBarrelLength / 2;
-constexpr float kBarrelWidth = 0.14f * enemy_parts::kLookScale;
+// Barrels: from inside the hull out to just past the spawn point, units, so that they stick
+// out of the hull's outline.
+constexpr float kBarrelLength = 0.55f;
+constexpr float kBarrelCentre = kSpawnDistance + 0.04f - kBarrelLength / 2;
+constexpr float kBarrelWidth = 0.12f * enemy_parts::kLookScale;
 // How far the dark disc under the turret reaches past its hull, units.
 constexpr float kOutlineRim = 0.2f;
 
 /// The hit marker, then a dark disc `diameter` across just above the resting cubes.
 void AddHitMarkerAndShadow(engine::Scene& scene, engine::Transform& root, float diameter) {
-    enemy_parts::HitMarker(scene, root, 0.95f);
+    enemy_parts::HitMarker(scene, root, 1.1f);
     const MaterialPtr shadow = MakeMaterial(Color(0.12f, 0.12f, 0.16f), "enemyShadow");
     enemy_parts::Shadow(scene, root, shadow, -0.3f, diameter);
 }
@@ -47,7 +50,8 @@ void AddHitMarkerAndShadow(engine::Scene& scene, engine::Transform& root, float 
 }  // namespace
 
 engine::GameObject& BuildFollowingEnemyTemplate(engine::Scene& scene) {
-    const MaterialPtr skin = MakeMaterial(Color(0.6f, 0.25f, 0.92f), "followerSkin");
+    const MaterialPtr skin =
+        enemy_parts::OutlinedMaterial(Color(0.6f, 0.25f, 0.92f), "followerSkin");
     const MaterialPtr eye = MakeMaterial(Color(1, 1, 1), "followerEye");
     const MaterialPtr pupil = MakeMaterial(Color(0.08f, 0.06f, 0.12f), "followerPupil");
 
@@ -56,8 +60,9 @@ engine::GameObject& BuildFollowingEnemyTemplate(engine::Scene& scene) {
     AddScriptedBody(root, kFollowerRadius);
     engine::Transform& t = root.transform();
 
-    GameObject& body = Piece(scene, "Body", t, PrimitiveType::capsule, skin, {0, 0, 0},
-                             Vec3{0.6f, 0.3f, 0.6f} * enemy_parts::kLookScale);
+    GameObject& body =
+        enemy_parts::OutlinedPiece(scene, "Body", t, PrimitiveType::capsule, skin, {0, 0, 0},
+                                   Vec3{0.6f, 0.3f, 0.6f} * enemy_parts::kLookScale);
     AddHitMarkerAndShadow(scene, t, enemy_parts::kOutlineDiameter);
     // Eyes on the forward side, so the way it walks shows at a glance.
     engine::Transform& b = body.transform();
@@ -73,7 +78,7 @@ engine::GameObject& BuildFollowingEnemyTemplate(engine::Scene& scene) {
 }
 
 engine::GameObject& BuildAmmoTemplate(engine::Scene& scene) {
-    const MaterialPtr glow = MakeMaterial(Color(1, 0.52f, 0.05f), "ammo");
+    const MaterialPtr glow = enemy_parts::OutlinedMaterial(Color(1, 0.52f, 0.05f), "ammo");
 
     GameObject& root = scene.CreateTemplate("EnemyAmmo");
     root.tag = "enemy";
@@ -82,24 +87,28 @@ engine::GameObject& BuildAmmoTemplate(engine::Scene& scene) {
     rb.SetUseGravity(false);
     rb.SetConstraints(engine::RigidbodyConstraints::freezePositionY |
                       engine::RigidbodyConstraints::freezeRotation);
-    Piece(scene, "Shell", root.transform(), PrimitiveType::sphere, glow, {0, 0, 0},
-          Vec3::One() * (2 * kAmmoRadius));
+    enemy_parts::OutlinedPiece(scene, "Shell", root.transform(), PrimitiveType::sphere, glow,
+                               {0, 0, 0}, Vec3::One() * kAmmoLook);
+    // Child 1, as on every enemy: a shot that ends a level shows which one it was.
+    enemy_parts::HitMarker(scene, root.transform(), 0.75f);
     root.AddComponent<EnemyAmmoScript>().lifeSpan = kAmmoLifeSpan;
     return root;
 }
 
 engine::GameObject& BuildFiringEnemyTemplate(engine::Scene& scene,
                                              engine::GameObject& ammoTemplate) {
-    const MaterialPtr hull = MakeMaterial(Color(0.12f, 0.2f, 0.5f), "turretHull");
+    const MaterialPtr hull = enemy_parts::OutlinedMaterial(Color(0.12f, 0.2f, 0.5f), "turretHull");
     const MaterialPtr barrel = MakeMaterial(Color(1, 0.52f, 0.05f), "turretBarrel");
+    const MaterialPtr barrelOutlined =
+        enemy_parts::OutlinedMaterial(Color(1, 0.52f, 0.05f), "turretBarrelOutlined");
 
     GameObject& root = scene.CreateTemplate("EnemyFire");
     root.tag = "enemy";
     AddScriptedBody(root, kFireRadius);
     engine::Transform& t = root.transform();
 
-    Piece(scene, "Body", t, PrimitiveType::cylinder, hull, {0, 0, 0},
-          Vec3{0.7f, 0.3f, 0.7f} * enemy_parts::kLookScale);
+    enemy_parts::OutlinedPiece(scene, "Body", t, PrimitiveType::cylinder, hull, {0, 0, 0},
+                               Vec3{0.6f, 0.25f, 0.6f} * enemy_parts::kLookScale);
     AddHitMarkerAndShadow(scene, t, 0.7f * enemy_parts::kLookScale + kOutlineRim);
 
     auto& script = root.AddComponent<EnemyFireScript>();
@@ -115,13 +124,14 @@ engine::GameObject& BuildFiringEnemyTemplate(engine::Scene& scene,
     GameObject& barrels = scene.CreateObject("Barrels", &t);
     for (int k = 0; k < 4; ++k) {
         const Vec3 euler = k < 2 ? Vec3{90, 0, 0} : Vec3{0, 0, 90};
-        Piece(scene, "Barrel", barrels.transform(), PrimitiveType::cylinder, barrel,
-              out[k] * kBarrelCentre, {kBarrelWidth, kBarrelLength / 2, kBarrelWidth}, euler);
+        enemy_parts::OutlinedPiece(scene, "Barrel", barrels.transform(), PrimitiveType::cylinder,
+                                   barrelOutlined, out[k] * kBarrelCentre,
+                                   {kBarrelWidth, kBarrelLength / 2, kBarrelWidth}, euler);
     }
     // An orange ring round the top of the hull keeps the navy turret readable on dark pictures.
-    const float hullTop = 0.3f * enemy_parts::kLookScale;
+    const float hullTop = 0.25f * enemy_parts::kLookScale;
     Piece(scene, "Ring", barrels.transform(), PrimitiveType::torus, barrel, {0, hullTop, 0},
-          {0.7f * enemy_parts::kLookScale + 0.04f, 0.3f, 0.7f * enemy_parts::kLookScale + 0.04f});
+          {0.6f * enemy_parts::kLookScale + 0.04f, 0.3f, 0.6f * enemy_parts::kLookScale + 0.04f});
 
     if (auto* rb = ammoTemplate.GetComponent<engine::Rigidbody>()) script.projectile = *rb;
     script.ammoSpeed = kFiringEnemyAmmoSpeed;

@@ -13,8 +13,8 @@ inline constexpr float kFiringEnemyAmmoSpeed = 210.0f;
 /// Seconds a projectile flies when it meets nothing (about 14 cells at 60 fps).
 inline constexpr float kAmmoLifeSpan = 4.0f;
 
-/// Template of the following enemy, named "EnemyFollowing": a violet capsule with eyes on its
-/// forward (+Z) side, tag "enemy", a sphere collider (radius 0.3) and a rigid body without
+/// Template of the following enemy, named "EnemyFollowing": an outlined violet capsule with eyes on
+/// its forward (+Z) side, tag "enemy", a sphere collider (radius 0.3) and a rigid body without
 /// gravity and with every axis frozen (its script moves the transform; the body only lets it
 /// meet the cubes' kinematic bodies). Children: 0 body, 1 hit marker (red cone above,
 /// inactive), 2 shadow. Carries EnemyFollowingScript with enemySpeed = kFollowingEnemySpeed.
@@ -22,12 +22,14 @@ inline constexpr float kAmmoLifeSpan = 4.0f;
 engine::GameObject& BuildFollowingEnemyTemplate(engine::Scene& scene);
 
 /// Template of a projectile, named "EnemyAmmo" (its clones rename themselves "Ammo"): an
-/// orange sphere (diameter 0.4) with a sphere collider, a rigid body without gravity, its
-/// height and turning frozen, tag "enemy" (a projectile knocks popped cubes down and kills
-/// the growing shape like any enemy), and EnemyAmmoScript with lifeSpan = kAmmoLifeSpan.
+/// outlined orange sphere (0.5 across, drawn larger than its collider of radius 0.2), a rigid
+/// body without gravity, its height and turning frozen, tag "enemy" (a projectile knocks popped
+/// cubes down and kills the growing shape like any enemy), and EnemyAmmoScript with lifeSpan =
+/// kAmmoLifeSpan. Children: 0 shell, 1 hit marker (inactive; shown by the cube it kills on).
 engine::GameObject& BuildAmmoTemplate(engine::Scene& scene);
 
-/// Template of the firing enemy, named "EnemyFire": a navy turret with four orange barrels,
+/// Template of the firing enemy, named "EnemyFire": an outlined navy turret with four outlined
+/// orange barrels,
 /// tag "enemy", a sphere collider (radius 0.35) and a rigid body without gravity, all axes
 /// frozen. Children: 0 body, 1 hit marker (red cone, inactive), 2 shadow, 3–6 the spawn
 /// points 0.75 units out along +Z, −Z, +X, −X (clear of its own collider), 7 the barrels and the

@@ -72,11 +72,16 @@ engine::MeshPtr MakeCellMesh() {
 }
 
 engine::AnimatorControllerPtr PopController(float restScale) {
-    auto clip = std::make_shared<engine::AnimationClip>("pop", 0.22f);
+    // A spring: the cube lands squashed on its new height, shoots up past its rest shape and
+    // settles. Only the scale moves (the rule has already put the cube 0.5 up), about the
+    // cube's centre, so its top rises above the popped cubes round it and comes back.
+    auto clip = std::make_shared<engine::AnimationClip>("pop", 0.3f);
+    auto key = [restScale](float t, float across, float up) {
+        return engine::Keyframe<Vec3>{t, Vec3{across, up, across} * restScale};
+    };
     clip->AddLocalScale("",
-                        {{0.0f, Vec3::One() * (restScale * 0.6f)},
-                         {0.11f, Vec3::One() * (restScale * 1.15f)},
-                         {0.22f, Vec3::One() * restScale}},
+                        {key(0.0f, 1.08f, 0.55f), key(0.07f, 0.9f, 1.32f), key(0.15f, 1.05f, 0.9f),
+                         key(0.22f, 0.98f, 1.05f), key(0.3f, 1.0f, 1.0f)},
                         engine::Interpolation::smooth);
     auto c = std::make_shared<engine::AnimatorController>();
     c->AddState("idle");
@@ -136,8 +141,13 @@ void BuildView(Scene& scene, int n, Board& board) {
     board.playCamera = &playCam.AddComponent<engine::VirtualCamera>(10);
     board.playCamera->fieldOfView = 50;
     GameObject& winCamObj = scene.CreateObject("Win Camera");
-    winCamObj.transform().SetPosition({0, distance * 0.86f, -distance * 0.22f - 1.0f});
-    winCamObj.transform().LookAt({0, 0, -1.0f});
+    // Farther back and steeper than play: the whole finished picture, frame and all, between
+    // the praise at the top of the won screen and its NEXT button at the bottom.
+    const float winPitch = 76.0f * engine::kDeg2Rad;
+    const engine::Vec3 winAim{0, 0, half * 0.1f};
+    winCamObj.transform().SetPosition(
+        winAim + engine::Vec3{0, std::sin(winPitch), -std::cos(winPitch)} * (distance * 1.3f));
+    winCamObj.transform().LookAt(winAim);
     board.winCamera = &winCamObj.AddComponent<engine::VirtualCamera>(20);
     board.winCamera->fieldOfView = 50;
     winCamObj.SetActive(false);  // the finish camera: shown when a level is won

@@ -31,6 +31,8 @@ void BuildMainScene(engine::Scene& scene, const SceneData& data) {
     engine::GameObject& deathEffect = BuildEnemyDeathEffect(scene);
     const Sounds sounds = BuildSounds(scene, assets / "sounds");
     const Screens screens = BuildScreens(scene);
+    // Before the managers: the moments hear of a loss before its bursts are made.
+    BuildMoments(scene, opening.size, board, screens);
     const ManagersDef managers{.hapticsDir = assets / "haptics",
                                .level = data.level,
                                .pictures = &pictures,

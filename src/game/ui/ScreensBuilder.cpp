@@ -15,6 +15,8 @@
 #include "engine/ui/Slider.h"
 #include "game/core/DevMode.h"
 #include "game/core/GameManager.h"
+#include "game/effects/FadeIn.h"
+#include "game/effects/LossMoment.h"
 #include "game/scene/Decor.h"
 #include "game/ui/HintsBuilder.h"
 #include "game/ui/HudReadout.h"
@@ -223,6 +225,8 @@ void BuildDoneScreen(UiBuilder& ui, Transform& canvas, Screens& out) {
 void BuildFailScreen(UiBuilder& ui, Transform& canvas, Screens& out) {
     GameObject& fail = ui.Node("Fail", canvas, {0, 0}, {1, 1});
     fail.AddComponent<engine::ui::Image>().color = Color(0, 0, 0, 0.45f);
+    // The dimmed field and the offer come in over the frozen moment of the loss, not on it.
+    fail.AddComponent<FadeIn>(LossMoment::kHitStopSeconds, 0.35f);
     ui.ColumnLabel("Fail Title", fail.transform(), "OUCH!", 150, {0.04f, 0.82f}, {0.96f, 0.93f});
     out.continueButton =
         &ui.ColumnButton("Continue", fail.transform(), "CONTINUE (AD)", {0.15f, 0.13f},
