@@ -157,7 +157,9 @@ struct Session {
             // in any other state the game lets go of the pause in its first frame.
             if (step.pausedNow) runtime.engine().SetPaused(true);
             if (!step.runFrame) continue;
-            const float dt = step.dt;
+            // --fixed-step: the window plays like a headless run, one fixed step per frame, so a
+            // replay gives the same picture on every machine.
+            const float dt = options.fixedStep ? engine::Time::fixedDeltaTime : step.dt;
             runtime.Frame(dt);
             window->SwapBuffers();
             if (options.frames && ++frame >= *options.frames) break;

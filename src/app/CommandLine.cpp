@@ -28,6 +28,8 @@ std::string HelpText() {
            "  --data-dir DIR      keep saves, settings and logs in DIR instead of the user\n"
            "                      data folder\n"
            "  --headless          run without a window; every frame advances 0.02 s\n"
+           "  --fixed-step        in the window too, every frame advances 0.02 s (for\n"
+           "                      reproducible screenshots and recordings)\n"
            "  --frames N          stop after N frames (N >= 1)\n"
            "  --seed S            seed the random source with S (0 to 4294967295)\n"
            "  --dump-scene FILE   at the last frame, write the scene tree to FILE as JSON\n"
@@ -137,6 +139,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!ParseNumber(v, n) || n < 1 || n > 100000)
                 return fail("--level: '" + v + "' is not a level number from 1 to 100000");
             r.options.level = n - 1;
+        } else if (arg == "--fixed-step") {
+            if (!takesNoValue()) return fail(arg + " takes no value");
+            r.options.fixedStep = true;
         } else if (arg == "--dev") {
             if (!takesNoValue()) return fail(arg + " takes no value");
             r.options.dev = true;

@@ -13,6 +13,7 @@ struct Options {
     bool help = false;
     bool version = false;
     bool headless = false;
+    bool fixedStep = false;              // the window, too, advances a fixed step per frame
     std::optional<std::int64_t> frames;  // stop after this many frames
     std::optional<std::uint32_t> seed;   // random seed
     std::optional<std::filesystem::path> dataDir;

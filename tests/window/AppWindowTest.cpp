@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 #include <string>
 
 #include "engine/render/Png.h"
@@ -76,6 +78,43 @@ TEST(AppWindowTest, AWindowRunWithSoundEndsWithStatusZero) {
     std::filesystem::remove_all(dir);
     std::string out;
     EXPECT_EQ(RunBinary("--frames 60 --data-dir " + dir.string(), out), 0) << out;
+    std::filesystem::remove_all(dir);
+}
+
+TEST(AppWindowTest, WithAFixedStepTheSameReplayDrawsTheSamePicture) {
+    // The window's clock varies from run to run (and from machine to machine); --fixed-step
+    // takes it out, so two runs of one replay and seed end on the same frame, pixel for pixel,
+    // mid-hold on a level with a moving enemy.
+    auto dir = std::filesystem::temp_directory_path() /
+               ("popfill-window-fixed-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream replay(dir / "hold.json");
+        replay << R"({"events": [{"t": 0.4, "type": "down", "x": 0.5, "y": 0.5},
+                                 {"t": 1.4, "type": "up", "x": 0.5, "y": 0.5},
+                                 {"t": 1.6, "type": "down", "x": 0.35, "y": 0.55}]})";
+    }
+    std::vector<engine::Image> shots;
+    for (int run = 0; run < 2; ++run) {
+        const auto data = dir / ("data" + std::to_string(run));
+        const auto shot = dir / ("shot" + std::to_string(run) + ".png");
+        std::string out;
+        ASSERT_EQ(RunBinary("--fixed-step --seed 7 --level 3 --frames 100 --nosound "
+                            "--resolution 270x480 --replay " +
+                                (dir / "hold.json").string() + " --data-dir " + data.string() +
+                                " --screenshot " + shot.string(),
+                            out),
+                  0)
+            << out;
+        std::string error;
+        auto image = engine::LoadPngImage(shot, error);
+        ASSERT_TRUE(image) << error;
+        shots.push_back(*image);
+    }
+    ASSERT_EQ(shots[0].width, shots[1].width);
+    ASSERT_EQ(shots[0].height, shots[1].height);
+    EXPECT_TRUE(shots[0].pixels == shots[1].pixels) << "the two runs drew different frames";
     std::filesystem::remove_all(dir);
 }
 

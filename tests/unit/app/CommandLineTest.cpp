@@ -60,6 +60,7 @@ TEST(CommandLineTest, BadFlagsAndValuesSayWhatIsWrong) {
         {{"--dump-scene"}, "--dump-scene needs a file"},
         {{"--headless=yes"}, "--headless takes no value"},
         {{"--dev=1"}, "--dev takes no value"},
+        {{"--fixed-step=yes"}, "--fixed-step takes no value"},
         {{"--resolution", "540"}, "not a size WxH"},
         {{"--resolution", "0x960"}, "from 64 to 16384"},
         {{"--resolution", "540x960x2"}, "not a size WxH"},
