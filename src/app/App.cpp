@@ -15,6 +15,7 @@
 #include "app/CommandLine.h"
 #include "app/DataFolder.h"
 #include "app/FramePacer.h"
+#include "app/FrameReport.h"
 #include "app/GameRuntime.h"
 #include "app/SceneDump.h"
 #include "engine/input/Replay.h"
@@ -135,6 +136,7 @@ struct Session {
         const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
         FramePacer pacer;
         const double refreshRate = window->refreshRate();
+        const std::unique_ptr<FrameReport> report = FrameReport::FromEnvironment();
         for (std::int64_t frame = 0; !stopRequested;) {
             engine::WindowEvents ev =
                 window->focused() ? window->PollEvents(forward) : window->WaitEvents(100, forward);
@@ -162,7 +164,9 @@ struct Session {
             const float dt = options.fixedStep ? engine::Time::fixedDeltaTime : step.dt;
             runtime.Frame(dt);
             window->SwapBuffers();
+            if (report) report->FrameShown(*window, HoldInProgress());
             if (options.frames && ++frame >= *options.frames) break;
+            if (report) continue;  // measuring what frames cost: no cap
             // One frame per refresh at most. A swap that waits for the display already keeps
             // that pace; the margin keeps this sleep from ever making it miss a refresh.
             const double period = (window->vsync() ? 0.95 : 1.0) / refreshRate;
@@ -170,6 +174,8 @@ struct Session {
                 static_cast<double>(SDL_GetPerformanceCounter()) / frequency, period);
             if (sleep >= 0.001) SDL_Delay(static_cast<Uint32>(sleep * 1000.0));
         }
+        std::string error;
+        if (report && !report->Write(error)) engine::Log(error);
     }
 };
 
