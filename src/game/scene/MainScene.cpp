@@ -14,17 +14,21 @@
 
 namespace game {
 
+void BuildMainScene(engine::Scene& scene, const SceneData& data) {
+    BuildMainScene(scene, data, data.assetsDir / "pictures");
+}
+
 // The builders run in the order the scene's objects are created in, which is also the order
 // their Awake and OnEnable run in and the order of the scene dump: keep it.
-void BuildMainScene(engine::Scene& scene, const SceneData& data) {
+void BuildMainScene(engine::Scene& scene, const SceneData& data,
+                    const std::filesystem::path& picturesDir) {
     const std::filesystem::path& assets = data.assetsDir;
-    const std::vector<Picture> pictures = LoadPictures(assets / "pictures");
+    const std::vector<Picture> pictures = LoadPictures(picturesDir);
     const Picture& opening =
         pictures[static_cast<std::size_t>(OpeningPictureIndex(pictures, data.level))];
     const Board board =
         BuildBoard(scene, {.size = opening.size, .firstPicture = pictures[0].material});
-    const EnemySetup enemies =
-        BuildEnemySetup(scene, pictures, assets / "pictures" / "markers.json");
+    const EnemySetup enemies = BuildEnemySetup(scene, pictures, picturesDir / "markers.json");
     engine::GameObject& deathEffect = BuildEnemyDeathEffect(scene);
     const Sounds sounds = BuildSounds(scene, assets / "sounds");
     const Screens screens = BuildScreens(scene);

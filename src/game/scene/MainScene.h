@@ -19,6 +19,10 @@ struct SceneData {
 /// level's picture, the screens, sounds and the game's components. Throws std::runtime_error
 /// naming the file when the level pictures cannot be read.
 void BuildMainScene(engine::Scene& scene, const SceneData& data);
+/// The same with the level pictures, their index.json and markers.json taken from
+/// `picturesDir` instead of `assetsDir`/pictures (the benchmarks play their own pictures).
+void BuildMainScene(engine::Scene& scene, const SceneData& data,
+                    const std::filesystem::path& picturesDir);
 
 /// The builder of scene 0 as the game registers it: `data.level` goes to the first build only,
 /// which stores it, so that every later load (the next level, a restart after a loss, the
