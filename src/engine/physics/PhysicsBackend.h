@@ -76,6 +76,14 @@ struct Record {
     bool meshSkipLogged = false;
     bool reportApproach = false;  // during dispatch: velocity() reads preStepVelocity
     bool reshaped = false;        // its shapes changed size in place for the coming step
+    // Static and kinematic objects that changed size in place (a growing cylinder, a popping
+    // cube) get broadphase bounds with room to grow; these are the bounds last given.
+    bool roomyBounds = false;
+    bool boundsSet = false;
+    btVector3 boundsMin{0, 0, 0}, boundsMax{0, 0, 0};
+    // When its pose or shape last changed other than by growing in place, on the backend's
+    // overlap clock: an overlap proven later still holds (see NearCallback).
+    std::uintptr_t changedAt = 0;
     std::unique_ptr<btCollisionObject> object;  // btRigidBody for dynamic bodies
     std::unique_ptr<btCompoundShape> compound;
     PhysicsBackend* backend = nullptr;
@@ -194,11 +202,15 @@ private:
     void DeleteRecord(Record* r);
     void Insert(Record& r);
     void Extract(Record& r);
-    void Wake(Record& r);
+    /// Wakes a static or kinematic object for the coming step after a change. `grewInPlace`:
+    /// the change only made it larger where it stands, which keeps every overlap it had.
+    void Wake(Record& r, bool grewInPlace = false);
+    void ForgetOverlaps();
     void MarkPending(Record& r, bool rebuild);
     void Flush();
     void Rebuild(Record& r);
-    void Rescale(Record& r, const Vec3& worldScale);
+    /// Rebuilds the shapes for a new world scale; true when they only grew in place.
+    bool Rescale(Record& r, const Vec3& worldScale);
     bool CollectBodyShapes(Record& r, const Vec3& worldScale);
     void InstallBodyShape(Record& r);
     void ReleaseRetired(Record& r);
@@ -221,7 +233,8 @@ private:
     // Step phases.
     void SyncAll();
     void SyncRecord(Record& r, SyncEntry& e);
-    void PlaceObject(Record& r, const Vec3& position, const Quat& rotation);
+    /// Sets the Bullet pose from the transform's; true when that changed it.
+    bool PlaceObject(Record& r, const Vec3& position, const Quat& rotation);
     void SweepFastSpheres();
     void WriteBack();
     void SleepAwake();
@@ -259,6 +272,10 @@ private:
     btManifoldArray manifoldScratch_;
     Collision collisionScratch_;
     std::uint32_t nextId_ = 1;
+    // Ticks at every change of an object; a pair proven to overlap keeps the tick it was
+    // proven at (in btBroadphasePair::m_internalInfo1, which Bullet clears for a new pair and
+    // never reads), so the proof stands while neither side changed since.
+    std::uintptr_t overlapClock_ = 1;
     std::uint32_t layerMatrix_[32];
     Vec3 gravity_{0, -9.81f, 0};
     bool dispatching_ = false;
