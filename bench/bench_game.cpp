@@ -159,7 +159,7 @@ class Game {
 public:
     Game(const fs::path& assets, const fs::path& pictures)
         : runtime_(clients_.clients(), [this, assets, pictures](engine::Scene& s) {
-              game::BuildMainScene(s, game::SceneData{assets, level_}, pictures);
+              game::BuildMainScene(s, game::SceneData{assets, level_}, pictures, &decoded_);
           }) {
         game::EncryptedPlayerPrefs::SetKeySource(assets / "config" / "store_keys.json");
         game::EncryptedPlayerPrefs::InstallKeys();
@@ -203,6 +203,7 @@ public:
 
 private:
     std::optional<int> level_;
+    game::PictureCache decoded_;  // kept between builds, as the game's own scene builder does
     app::RecordingClients clients_;
     app::GameRuntime runtime_;
     engine::Vec2 pressAt_{};

@@ -21,9 +21,9 @@ void BuildMainScene(engine::Scene& scene, const SceneData& data) {
 // The builders run in the order the scene's objects are created in, which is also the order
 // their Awake and OnEnable run in and the order of the scene dump: keep it.
 void BuildMainScene(engine::Scene& scene, const SceneData& data,
-                    const std::filesystem::path& picturesDir) {
+                    const std::filesystem::path& picturesDir, PictureCache* cache) {
     const std::filesystem::path& assets = data.assetsDir;
-    const std::vector<Picture> pictures = LoadPictures(picturesDir);
+    const std::vector<Picture> pictures = LoadPictures(picturesDir, cache);
     const Picture& opening =
         pictures[static_cast<std::size_t>(OpeningPictureIndex(pictures, data.level))];
     const Board board =
@@ -46,10 +46,12 @@ void BuildMainScene(engine::Scene& scene, const SceneData& data,
 
 engine::SceneBuilder MainSceneBuilder(SceneData data) {
     auto first = std::make_shared<SceneData>(std::move(data));
-    return [first](engine::Scene& scene) {
+    // Every build shows the same 57 pictures: decoding them once keeps a restart short.
+    auto pictures = std::make_shared<PictureCache>();
+    return [first, pictures](engine::Scene& scene) {
         SceneData now = *first;
         first->level.reset();  // later loads follow the stored level
-        BuildMainScene(scene, now);
+        BuildMainScene(scene, now, now.assetsDir / "pictures", pictures.get());
     };
 }
 
