@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <typeinfo>
 
 #include "engine/scene/CloneContext.h"
 #include "engine/scene/Transform.h"
@@ -324,7 +325,7 @@ void Scene::DestroyNow(std::vector<GameObject*>& objects) {
     for (GameObject* o : objects) {
         for (auto& c : o->components_) {
             if (c->destroyed_) continue;
-            if (c->awoken_ && dynamic_cast<Transform*>(c.get()) == nullptr) {
+            if (c->awoken_ && typeid(*c) != typeid(Transform)) {  // Transform is final
                 SafeCall(*c, "OnDestroy", [&] { c->OnDestroy(); });
             }
             c->destroyed_ = true;
