@@ -84,6 +84,8 @@ void PhysicsBackend::DetachAll() {
     }
     colliders_.clear();
     bodies_.clear();
+    bodyOn_.clear();
+    collidersOn_.clear();
     records_.clear();
     sync_.clear();
     dynamics_.clear();

@@ -40,6 +40,7 @@ constexpr std::size_t kNoIndex = static_cast<std::size_t>(-1);
 struct ColliderState {
     PhysicsBackend* backend = nullptr;
     Collider* collider = nullptr;
+    const GameObject* owner = nullptr;        // its object, the key of collidersOn_
     std::unique_ptr<btCollisionShape> shape;  // null: zero size or refused geometry
     // A shape just replaced by one of another type, kept until no Bullet object points at it.
     std::unique_ptr<btCollisionShape> retired;
@@ -150,6 +151,10 @@ public:
     // The world.
     void Step(float dt);
     void SyncTransforms();
+    /// Ends every pair's contacts and empties Bullet's pair cache, ahead of removing every
+    /// object (a scene reload). The broadphase finds the pairs of objects that stay again
+    /// only when they move. O(pairs).
+    void DropAllPairs();
     bool Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
                  std::uint32_t layerMask);
     Vec3 gravity() const { return gravity_; }
@@ -223,6 +228,8 @@ private:
     void SetRidingTriggers(const GameObject& go, Rigidbody* body, Motion motion);
     void ReportBadPose(Record& r, const Vec3& p, const Quat& q, const Vec3& s);
     BodyState* BodyOn(const GameObject& go) const;
+    /// The colliders of `go` registered here, in the object's component order.
+    std::vector<Collider*> CollidersOn(const GameObject& go) const;
     Collider* ColliderFor(const Record& r, int childIndex) const;
 
     // Shapes.
@@ -263,6 +270,11 @@ private:
     std::vector<Record*> pending_;  // to build or re-read before the next use
     std::vector<ColliderState*> colliders_;
     std::vector<BodyState*> bodies_;
+    // Per object: its body and its registered colliders. A level's thousands of cubes join
+    // and leave at every load; searching their components with dynamic_cast for these was a
+    // third of a restart.
+    std::unordered_map<const GameObject*, BodyState*> bodyOn_;
+    std::unordered_map<const GameObject*, std::vector<Collider*>> collidersOn_;
     std::unordered_map<std::uint64_t, PairState> pairs_;
     std::vector<std::uint64_t> dirtyPairs_;
     std::vector<Event> events_;

@@ -114,6 +114,16 @@ void PhysicsBackend::Wake(Record& r, bool grewInPlace) {
     }
 }
 
+void PhysicsBackend::DropAllPairs() {
+    // Bullet removes an object by searching the whole pair cache for its pairs, twice: after a
+    // long hold at 64 x 64 that is thousands of objects times thousands of pairs (some 240
+    // million instructions a reload). With the pairs gone first, each removal finds none.
+    struct All final : btOverlapCallback {
+        bool processOverlap(btBroadphasePair&) override { return true; }
+    } all;
+    broadphase_->getOverlappingPairCache()->processAllOverlappingPairs(&all, dispatcher_.get());
+}
+
 void PhysicsBackend::ForgetOverlaps() {
     // The clock ran out (after billions of changes): forget every proof and start again.
     btBroadphasePairArray& pairs =
@@ -387,12 +397,23 @@ void PhysicsBackend::RefreshPairs(Record& r) {
 }
 
 BodyState* PhysicsBackend::BodyOn(const GameObject& go) const {
-    for (const auto& comp : go.components()) {
-        auto* b = dynamic_cast<Rigidbody*>(comp.get());
-        BodyState* s = b != nullptr ? b->state_.get() : nullptr;
-        if (s != nullptr && s->backend == this) return s;
+    auto it = bodyOn_.find(&go);
+    return it != bodyOn_.end() ? it->second : nullptr;
+}
+
+std::vector<Collider*> PhysicsBackend::CollidersOn(const GameObject& go) const {
+    std::vector<Collider*> out;
+    auto it = collidersOn_.find(&go);
+    if (it == collidersOn_.end()) return out;
+    const std::vector<Collider*>& registered = it->second;
+    if (registered.size() == 1) {
+        out = registered;
+        return out;
     }
-    return nullptr;
+    for (const auto& comp : go.components())
+        for (Collider* c : registered)
+            if (static_cast<Component*>(c) == comp.get()) out.push_back(c);
+    return out;
 }
 
 Collider* PhysicsBackend::ColliderFor(const Record& r, int childIndex) const {

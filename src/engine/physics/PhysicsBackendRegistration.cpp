@@ -22,6 +22,8 @@ void PhysicsBackend::AddCollider(Collider& c) {
     s->index = colliders_.size();
     colliders_.push_back(s);
     c.state_.set(s);
+    s->owner = &c.gameObject();
+    collidersOn_[s->owner].push_back(&c);
     BodyState* body = BodyOn(c.gameObject());
     if (body != nullptr && !c.isTrigger()) {
         Record& br = *body->record;
@@ -58,13 +60,17 @@ void PhysicsBackend::RemoveCollider(Collider& c) {
         MarkPending(br, true);
         s->body = nullptr;
     }
+    if (auto on = collidersOn_.find(s->owner); on != collidersOn_.end()) {
+        std::erase(on->second, &c);
+        if (on->second.empty()) collidersOn_.erase(on);
+    }
     c.state_.set(nullptr);
     SwapRemove(colliders_, &ColliderState::index, s);
     delete s;
 }
 
 void PhysicsBackend::SetRidingTriggers(const GameObject& go, Rigidbody* body, Motion motion) {
-    for (Collider* c : go.GetComponents<Collider>()) {
+    for (Collider* c : CollidersOn(go)) {
         ColliderState* s = c->state_.get();
         if (s == nullptr || s->backend != this || s->own == nullptr || !s->own->trigger) continue;
         Record& r = *s->own;
@@ -89,12 +95,13 @@ void PhysicsBackend::AddBody(Rigidbody& b) {
     s->index = bodies_.size();
     bodies_.push_back(s);
     b.state_.set(s);
+    bodyOn_[&go] = s;
     Motion motion = b.isKinematic_ ? Motion::kinematic : Motion::dynamic;
     Record& r = NewRecord(b.transform(), motion, true);
     r.body = &b;
     s->record = &r;
     // The object's solid colliders become the body's parts.
-    for (Collider* c : go.GetComponents<Collider>()) {
+    for (Collider* c : CollidersOn(go)) {
         ColliderState* cs = c->state_.get();
         if (cs == nullptr || cs->backend != this || c->isTrigger()) continue;
         if (cs->own != nullptr) {
@@ -120,6 +127,7 @@ void PhysicsBackend::RemoveBody(Rigidbody& b) {
     GameObject& go = *r->gameObject;
     DeleteRecord(r);
     b.state_.set(nullptr);
+    bodyOn_.erase(&go);
     SwapRemove(bodies_, &BodyState::index, s);
     delete s;
     // Its colliders stay behind as static ones.
@@ -149,6 +157,8 @@ void PhysicsBackend::DetachBodyNow(Rigidbody& b) {
             if (cs->own->object) ApplyObjectFlags(*cs->own);
             MarkPending(*cs->own, true);
         }
+    if (auto on = bodyOn_.find(r->gameObject); on != bodyOn_.end() && on->second == s)
+        bodyOn_.erase(on);
     DeleteRecord(r);
     b.state_.set(nullptr);
     SwapRemove(bodies_, &BodyState::index, s);
