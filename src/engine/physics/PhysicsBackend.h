@@ -40,7 +40,8 @@ constexpr std::size_t kNoIndex = static_cast<std::size_t>(-1);
 struct ColliderState {
     PhysicsBackend* backend = nullptr;
     Collider* collider = nullptr;
-    const GameObject* owner = nullptr;        // its object, the key of collidersOn_
+    const GameObject* owner = nullptr;        // its object, the key of on_
+    ColliderState* nextOnObject = nullptr;    // the next collider of its object in on_
     std::unique_ptr<btCollisionShape> shape;  // null: zero size or refused geometry
     // A shape just replaced by one of another type, kept until no Bullet object points at it.
     std::unique_ptr<btCollisionShape> retired;
@@ -228,8 +229,10 @@ private:
     void SetRidingTriggers(const GameObject& go, Rigidbody* body, Motion motion);
     void ReportBadPose(Record& r, const Vec3& p, const Quat& q, const Vec3& s);
     BodyState* BodyOn(const GameObject& go) const;
-    /// The colliders of `go` registered here, in the object's component order.
-    std::vector<Collider*> CollidersOn(const GameObject& go) const;
+    /// The colliders of `go` registered here, in the object's component order; the result
+    /// lives in a scratch list until the next call.
+    const std::vector<Collider*>& CollidersOn(const GameObject& go);
+    void ForgetObjectIfEmpty(const GameObject* go);
     Collider* ColliderFor(const Record& r, int childIndex) const;
 
     // Shapes.
@@ -270,11 +273,15 @@ private:
     std::vector<Record*> pending_;  // to build or re-read before the next use
     std::vector<ColliderState*> colliders_;
     std::vector<BodyState*> bodies_;
-    // Per object: its body and its registered colliders. A level's thousands of cubes join
-    // and leave at every load; searching their components with dynamic_cast for these was a
-    // third of a restart.
-    std::unordered_map<const GameObject*, BodyState*> bodyOn_;
-    std::unordered_map<const GameObject*, std::vector<Collider*>> collidersOn_;
+    // Per object: its body and its registered colliders (newest first, linked through
+    // ColliderState::nextOnObject). A level's thousands of cubes join and leave at every load;
+    // searching their components with dynamic_cast for these was a third of a restart.
+    struct OnObject {
+        BodyState* body = nullptr;
+        ColliderState* colliders = nullptr;
+    };
+    std::unordered_map<const GameObject*, OnObject> on_;
+    std::vector<Collider*> collidersOnScratch_;
     std::unordered_map<std::uint64_t, PairState> pairs_;
     std::vector<std::uint64_t> dirtyPairs_;
     std::vector<Event> events_;

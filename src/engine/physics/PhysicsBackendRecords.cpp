@@ -397,23 +397,30 @@ void PhysicsBackend::RefreshPairs(Record& r) {
 }
 
 BodyState* PhysicsBackend::BodyOn(const GameObject& go) const {
-    auto it = bodyOn_.find(&go);
-    return it != bodyOn_.end() ? it->second : nullptr;
+    auto it = on_.find(&go);
+    return it != on_.end() ? it->second.body : nullptr;
 }
 
-std::vector<Collider*> PhysicsBackend::CollidersOn(const GameObject& go) const {
-    std::vector<Collider*> out;
-    auto it = collidersOn_.find(&go);
-    if (it == collidersOn_.end()) return out;
-    const std::vector<Collider*>& registered = it->second;
-    if (registered.size() == 1) {
-        out = registered;
+const std::vector<Collider*>& PhysicsBackend::CollidersOn(const GameObject& go) {
+    std::vector<Collider*>& out = collidersOnScratch_;
+    out.clear();
+    auto it = on_.find(&go);
+    const ColliderState* first = it != on_.end() ? it->second.colliders : nullptr;
+    if (first == nullptr) return out;
+    if (first->nextOnObject == nullptr) {
+        out.push_back(first->collider);
         return out;
     }
     for (const auto& comp : go.components())
-        for (Collider* c : registered)
-            if (static_cast<Component*>(c) == comp.get()) out.push_back(c);
+        for (const ColliderState* s = first; s != nullptr; s = s->nextOnObject)
+            if (static_cast<Component*>(s->collider) == comp.get()) out.push_back(s->collider);
     return out;
+}
+
+void PhysicsBackend::ForgetObjectIfEmpty(const GameObject* go) {
+    auto it = on_.find(go);
+    if (it != on_.end() && it->second.body == nullptr && it->second.colliders == nullptr)
+        on_.erase(it);
 }
 
 Collider* PhysicsBackend::ColliderFor(const Record& r, int childIndex) const {

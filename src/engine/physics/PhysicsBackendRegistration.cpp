@@ -23,7 +23,9 @@ void PhysicsBackend::AddCollider(Collider& c) {
     colliders_.push_back(s);
     c.state_.set(s);
     s->owner = &c.gameObject();
-    collidersOn_[s->owner].push_back(&c);
+    OnObject& on = on_[s->owner];
+    s->nextOnObject = on.colliders;
+    on.colliders = s;
     BodyState* body = BodyOn(c.gameObject());
     if (body != nullptr && !c.isTrigger()) {
         Record& br = *body->record;
@@ -60,9 +62,15 @@ void PhysicsBackend::RemoveCollider(Collider& c) {
         MarkPending(br, true);
         s->body = nullptr;
     }
-    if (auto on = collidersOn_.find(s->owner); on != collidersOn_.end()) {
-        std::erase(on->second, &c);
-        if (on->second.empty()) collidersOn_.erase(on);
+    if (auto on = on_.find(s->owner); on != on_.end()) {
+        for (ColliderState** link = &on->second.colliders; *link != nullptr;
+             link = &(*link)->nextOnObject) {
+            if (*link == s) {
+                *link = s->nextOnObject;
+                break;
+            }
+        }
+        ForgetObjectIfEmpty(s->owner);
     }
     c.state_.set(nullptr);
     SwapRemove(colliders_, &ColliderState::index, s);
@@ -95,7 +103,7 @@ void PhysicsBackend::AddBody(Rigidbody& b) {
     s->index = bodies_.size();
     bodies_.push_back(s);
     b.state_.set(s);
-    bodyOn_[&go] = s;
+    on_[&go].body = s;
     Motion motion = b.isKinematic_ ? Motion::kinematic : Motion::dynamic;
     Record& r = NewRecord(b.transform(), motion, true);
     r.body = &b;
@@ -127,7 +135,8 @@ void PhysicsBackend::RemoveBody(Rigidbody& b) {
     GameObject& go = *r->gameObject;
     DeleteRecord(r);
     b.state_.set(nullptr);
-    bodyOn_.erase(&go);
+    if (auto on = on_.find(&go); on != on_.end()) on->second.body = nullptr;
+    ForgetObjectIfEmpty(&go);
     SwapRemove(bodies_, &BodyState::index, s);
     delete s;
     // Its colliders stay behind as static ones.
@@ -157,8 +166,10 @@ void PhysicsBackend::DetachBodyNow(Rigidbody& b) {
             if (cs->own->object) ApplyObjectFlags(*cs->own);
             MarkPending(*cs->own, true);
         }
-    if (auto on = bodyOn_.find(r->gameObject); on != bodyOn_.end() && on->second == s)
-        bodyOn_.erase(on);
+    if (auto on = on_.find(r->gameObject); on != on_.end() && on->second.body == s) {
+        on->second.body = nullptr;
+        ForgetObjectIfEmpty(r->gameObject);
+    }
     DeleteRecord(r);
     b.state_.set(nullptr);
     SwapRemove(bodies_, &BodyState::index, s);

@@ -41,6 +41,8 @@ GameObject& Scene::NewObject(std::string name, Transform* parent, bool isTemplat
     t->awoken_ = true;
     t->createdFrame_ = Time::frameCount();
     obj->transform_ = t.get();
+    // Room for a level cube's components (it has seven) without regrowing the list four times.
+    obj->components_.reserve(8);
     obj->components_.push_back(std::move(t));
     obj->transform_->parent_ = parent;
     obj->transform_->SiblingList().push_back(obj->transform_);
