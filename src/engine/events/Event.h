@@ -98,8 +98,13 @@ public:
             if (!table_ || table_->live == 0) return;
             held = table_;  // from here on every change copies, and this raise keeps its list
         }
-        for (const Entry& e : held->entries)
-            if (e.live) e.handler(args...);
+        const Table& list = *held;
+        if (list.live == list.handlers.size()) {
+            for (const Handler& h : list.handlers) h(args...);
+            return;
+        }
+        for (std::size_t i = 0; i < list.handlers.size(); ++i)
+            if (list.links[i] != kRemoved) list.handlers[i](args...);
     }
 
     bool HasSubscribers() const { return Count() != 0; }
@@ -113,8 +118,8 @@ public:
         List out;
         if (!table_) return out;
         out.reserve(table_->live);
-        for (const Entry& e : table_->entries)
-            if (e.live) out.push_back(e.handler);
+        for (std::size_t i = 0; i < table_->handlers.size(); ++i)
+            if (table_->links[i] != kRemoved) out.push_back(table_->handlers[i]);
         return out;
     }
     /// Empties the list (tests). A raise under way keeps calling its own list.
@@ -125,67 +130,70 @@ public:
 
 private:
     static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    static constexpr std::uint32_t kRemoved = kNone - 1;
     // Removed entries are compacted away once they outnumber the live ones (and there are at
     // least this many), which keeps both the raise and the compaction linear overall.
     static constexpr std::size_t kMinDeadToCompact = 16;
 
-    struct Entry {
-        Handler handler;
-        std::uint32_t previous;  // the live entry before this one with the same handler, or kNone
-        bool live;
-    };
     struct HandlerHash {
         std::size_t operator()(const Handler& h) const noexcept { return h.Hash(); }
     };
 
-    /// The list: entries in subscription order, removed ones marked until a compaction, and for
-    /// each handler its newest live entry. The entries of one handler form a chain through
-    /// `previous`, newest first, so "the last equal entry" is found without a search.
+    /// The list: handlers in subscription order, removed ones marked until a compaction, and
+    /// for each handler its newest live entry. The entries of one handler form a chain through
+    /// `links` (the live entry before it with the same handler, or kNone; kRemoved once
+    /// removed), newest first, so "the last equal entry" is found without a search. The
+    /// handlers sit in a list of their own, which a raise with nothing removed walks straight.
     struct Table {
-        std::vector<Entry> entries;
+        std::vector<Handler> handlers;
+        std::vector<std::uint32_t> links;
         std::unordered_map<Handler, std::uint32_t, HandlerHash> newest;
         std::size_t live = 0;
 
         bool Contains(const Handler& h) const { return newest.contains(h); }
 
         void Append(const Handler& h) {
-            const auto index = static_cast<std::uint32_t>(entries.size());
+            const auto index = static_cast<std::uint32_t>(handlers.size());
             auto [it, added] = newest.try_emplace(h, index);
             const std::uint32_t previous = added ? kNone : it->second;
             it->second = index;
-            entries.push_back({h, previous, true});
+            handlers.push_back(h);
+            links.push_back(previous);
             ++live;
         }
 
         void Remove(const Handler& h) {
             auto it = newest.find(h);
             if (it == newest.end()) return;
-            Entry& e = entries[it->second];
-            e.live = false;
-            if (e.previous == kNone) {
+            std::uint32_t& link = links[it->second];
+            if (link == kNone) {
                 newest.erase(it);
             } else {
-                it->second = e.previous;
+                it->second = link;
             }
+            link = kRemoved;
             --live;
             // Removing in reverse order leaves no marks behind.
-            while (!entries.empty() && !entries.back().live) entries.pop_back();
-            const std::size_t dead = entries.size() - live;
+            while (!links.empty() && links.back() == kRemoved) {
+                links.pop_back();
+                handlers.pop_back();
+            }
+            const std::size_t dead = handlers.size() - live;
             if (dead >= kMinDeadToCompact && dead > live) Compact();
         }
 
         void Compact() {
-            std::vector<std::uint32_t> moved(entries.size(), kNone);
+            std::vector<std::uint32_t> moved(handlers.size(), kNone);
             std::uint32_t kept = 0;
-            for (std::size_t i = 0; i < entries.size(); ++i) {
-                if (!entries[i].live) continue;
-                Entry e = entries[i];
+            for (std::size_t i = 0; i < handlers.size(); ++i) {
+                if (links[i] == kRemoved) continue;
                 // A chain only links live entries, all earlier than this one: already moved.
-                if (e.previous != kNone) e.previous = moved[e.previous];
-                moved[i] = kept;
-                entries[kept++] = e;
+                links[kept] = links[i] == kNone ? kNone : moved[links[i]];
+                handlers[kept] = handlers[i];
+                moved[i] = kept++;
             }
-            entries.resize(kept);
+            handlers.resize(kept);
+            links.resize(kept);
             for (auto& [handler, index] : newest) index = moved[index];
         }
     };
