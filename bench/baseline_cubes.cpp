@@ -52,13 +52,12 @@ bool LoadScene(const char* file, Scene& s, std::string& error) {
         error = std::string(file) + " is not a cube scene";
         return false;
     }
-    bool ok = ReadFloats(in, "background", s.background, 3) &&
-              ReadFloats(in, "viewproj", s.viewProj, 16) &&
-              ReadFloats(in, "camera", s.camera, 3) && ReadFloats(in, "light", s.lightDir, 3) &&
-              ReadFloats(in, "lightcolor", s.lightColor, 3) &&
-              ReadFloats(in, "ambient", s.ambient, 3) &&
-              ReadFloats(in, "tonerange", s.toneRange, 2) &&
-              ReadFloats(in, "tonelow", s.toneLow, 3) && ReadFloats(in, "edge", s.edge, 4);
+    bool ok =
+        ReadFloats(in, "background", s.background, 3) &&
+        ReadFloats(in, "viewproj", s.viewProj, 16) && ReadFloats(in, "camera", s.camera, 3) &&
+        ReadFloats(in, "light", s.lightDir, 3) && ReadFloats(in, "lightcolor", s.lightColor, 3) &&
+        ReadFloats(in, "ambient", s.ambient, 3) && ReadFloats(in, "tonerange", s.toneRange, 2) &&
+        ReadFloats(in, "tonelow", s.toneLow, 3) && ReadFloats(in, "edge", s.edge, 4);
     std::string word;
     std::size_t vertexCount = 0, indexCount = 0, instanceCount = 0;
     ok = ok && (in >> word >> vertexCount >> indexCount) && word == "mesh";
@@ -173,8 +172,8 @@ bool Upload(const Scene& s, Gl& gl) {
     glBindVertexArray(gl.vao);
     glGenBuffers(3, gl.buffers);
     glBindBuffer(GL_ARRAY_BUFFER, gl.buffers[0]);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.vertices.size() * sizeof(float)),
-                 s.vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.vertices.size() * sizeof(float)), s.vertices.data(),
+                 GL_STATIC_DRAW);
     const GLsizei stride = kFloatsPerVertex * sizeof(float);
     for (GLuint a = 0; a < 3; ++a) {
         static const GLint sizes[] = {3, 3, 2};

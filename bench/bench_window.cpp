@@ -275,8 +275,8 @@ Run RunReported(const std::vector<std::string>& args, const fs::path& dir) {
     Run run;
     const fs::path report = dir / "frames.txt", err = dir / "stderr.txt";
     fs::remove(report);
-    Child c = Start(args, {"SDL_VIDEODRIVER=offscreen", "POPFILL_FRAME_REPORT=" + report.string()},
-                    err);
+    Child c =
+        Start(args, {"SDL_VIDEODRIVER=offscreen", "POPFILL_FRAME_REPORT=" + report.string()}, err);
     if (!c.error.empty()) {
         run.error = c.error;
         return run;
@@ -298,11 +298,11 @@ Run RunReported(const std::vector<std::string>& args, const fs::path& dir) {
 
 Run RunGame(const Settings& s, const fs::path& dir, int frames) {
     fs::create_directories(dir / "data");
-    return RunReported({s.popfill.string(), "--fixed-step", "--seed", "7", "--resolution",
-                        kResolution, "--level", std::to_string(s.level + 1), "--replay",
-                        (s.work / "hold.json").string(), "--frames", std::to_string(frames),
-                        "--data-dir", (dir / "data").string()},
-                       dir);
+    return RunReported(
+        {s.popfill.string(), "--fixed-step", "--seed", "7", "--resolution", kResolution, "--level",
+         std::to_string(s.level + 1), "--replay", (s.work / "hold.json").string(), "--frames",
+         std::to_string(frames), "--data-dir", (dir / "data").string()},
+        dir);
 }
 
 Run RunBaseline(const Settings& s, const fs::path& dir, int frames) {
@@ -338,9 +338,8 @@ std::string Fixed(double v, int digits, const char* unit = "") {
 void Result(const std::string& figure, const std::string& median, const std::string& p99,
             const std::string& target, const std::string& baseline, const std::string& ratio,
             bool pass) {
-    std::printf("RESULT\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", figure.c_str(), median.c_str(),
-                p99.c_str(), target.c_str(), baseline.c_str(), ratio.c_str(),
-                pass ? "pass" : "miss");
+    std::printf("RESULT\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", figure.c_str(), median.c_str(), p99.c_str(),
+                target.c_str(), baseline.c_str(), ratio.c_str(), pass ? "pass" : "miss");
     std::fflush(stdout);
 }
 
@@ -402,10 +401,10 @@ void FrameRate(const Settings& s, bool pinned, std::vector<Run>& games, std::vec
     }
     const bench::Spread g = Summarise(gameMs), b = Summarise(baseMs);
     const double ratio = Median(gameFps) / Median(baseFps);
-    std::printf("%s: game median %.2f ms, p99 %.2f ms, %.1f fps; baseline median %.2f ms, "
-                "p99 %.2f ms, %.1f fps; ratio %.3f (target >= 0.90)\n",
-                figure.c_str(), g.median, g.p99, Median(gameFps), b.median, b.p99,
-                Median(baseFps), ratio);
+    std::printf(
+        "%s: game median %.2f ms, p99 %.2f ms, %.1f fps; baseline median %.2f ms, "
+        "p99 %.2f ms, %.1f fps; ratio %.3f (target >= 0.90)\n",
+        figure.c_str(), g.median, g.p99, Median(gameFps), b.median, b.p99, Median(baseFps), ratio);
     Result(figure, Fixed(g.median, 2, " ms"), Fixed(g.p99, 2, " ms"), ">= 0.90",
            Fixed(Median(baseFps), 1, " fps"), Fixed(ratio, 3), ratio >= 0.90);
 }
@@ -426,9 +425,10 @@ void FirstFrame(const Settings& s) {
     }
     const bench::Spread g = Summarise(game), b = Summarise(base);
     const double ratio = g.median / b.median;
-    std::printf("%s: game median %.1f ms (worst %.1f), baseline median %.1f ms (worst %.1f); "
-                "ratio %.3f (target <= 1.2)\n",
-                figure.c_str(), g.median, g.worst, b.median, b.worst, ratio);
+    std::printf(
+        "%s: game median %.1f ms (worst %.1f), baseline median %.1f ms (worst %.1f); "
+        "ratio %.3f (target <= 1.2)\n",
+        figure.c_str(), g.median, g.worst, b.median, b.worst, ratio);
     Result(figure, Fixed(g.median, 1, " ms"), Fixed(g.p99, 1, " ms"), "<= 1.20",
            Fixed(b.median, 1, " ms"), Fixed(ratio, 3), ratio <= 1.2);
 }
@@ -471,8 +471,7 @@ void IdleMenu(const Settings& s) {
         const fs::path dir = s.work / ("idle" + std::to_string(r));
         fs::create_directories(dir / "data");
         Child c = Start({s.popfill.string(), "--data-dir", (dir / "data").string()},
-                        {"SDL_VIDEODRIVER=offscreen", "POPFILL_FRAME_REPORT="},
-                        dir / "stderr.txt");
+                        {"SDL_VIDEODRIVER=offscreen", "POPFILL_FRAME_REPORT="}, dir / "stderr.txt");
         if (!c.error.empty()) return Fail(figure, "<= 15%", c.error);
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         const double cpu0 = CpuSeconds(c.pid);

@@ -39,8 +39,8 @@ bool FrameReport::Write(std::string& error) const {
 bool HoldInProgress() {
     const game::InputController* input = game::InputController::ins;
     const game::EventManager* events = game::EventManager::ins;
-    return input != nullptr && events != nullptr &&
-           events->currentState == game::GameState::game && input->isClicked && input->canDie;
+    return input != nullptr && events != nullptr && events->currentState == game::GameState::game &&
+           input->isClicked && input->canDie;
 }
 
 }  // namespace app
