@@ -52,6 +52,11 @@ std::filesystem::path ExecutableDir() {
     return ec ? std::filesystem::path{} : exe.parent_path();
 }
 
+void StartControllers() {
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_HAPTIC) != 0)
+        engine::Log(std::string("no game controllers: ") + SDL_GetError());
+}
+
 /// Everything one run of the game needs, torn down in reverse order of declaration:
 /// the scene goes first, then the systems, then the window.
 struct Session {
@@ -143,6 +148,7 @@ struct Session {
         FramePacer pacer;
         const double refreshRate = window->refreshRate();
         const std::unique_ptr<FrameReport> report = FrameReport::FromEnvironment();
+        bool controllersStarted = false;
         for (std::int64_t frame = 0; !stopRequested;) {
             engine::WindowEvents ev =
                 window->focused() ? window->PollEvents(forward) : window->WaitEvents(100, forward);
@@ -172,6 +178,12 @@ struct Session {
             runtime.Frame(dt);
             window->SwapBuffers();
             if (report) report->FrameShown(*window, HoldInProgress());
+            if (!controllersStarted) {
+                // Not before the first frame: it would only hold it up by a few ms. Controllers
+                // already plugged in arrive as device-added events of the next poll.
+                controllersStarted = true;
+                StartControllers();
+            }
             if (options.frames && ++frame >= *options.frames) break;
             if (report) continue;  // measuring what frames cost: no cap
             // One frame per refresh at most. A swap that waits for the display already keeps
@@ -251,8 +263,6 @@ int Run(const std::vector<std::string>& args) {
     std::optional<engine::SqlitePrefsStore> store;
     store.emplace(dataDir / "prefs.sqlite3");
     if (!options.headless) {
-        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_HAPTIC) != 0)
-            engine::Log(std::string("no game controllers: ") + SDL_GetError());
         // Video first, for the displays' bounds; SDL_Quit at the end takes this start back.
         SDL_InitSubSystem(SDL_INIT_VIDEO);
         session.opening = PlanWindowOpening(options, RecallWindow(*store), UsableDisplayBounds());
