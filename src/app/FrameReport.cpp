@@ -19,6 +19,10 @@ std::unique_ptr<FrameReport> FrameReport::FromEnvironment() {
 void FrameReport::FrameShown(engine::Window& window, bool holding) {
     // A frame counts as shown once it is drawn: the swap only queues the first one.
     if (frames_.empty()) window.WaitForGpu();
+    Note(holding);
+}
+
+void FrameReport::Note(bool holding) {
     // steady_clock is CLOCK_MONOTONIC on Linux, the clock the benchmarks read.
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     frames_.push_back({std::chrono::duration_cast<std::chrono::nanoseconds>(now).count(), holding});

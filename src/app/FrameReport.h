@@ -33,6 +33,8 @@ public:
 
     /// Called right after a frame was swapped.
     void FrameShown(engine::Window& window, bool holding);
+    /// Notes a frame shown now (what FrameShown does once the first frame is drawn).
+    void Note(bool holding);
     /// Writes every frame noted so far. False and `error` (naming the file) on failure.
     bool Write(std::string& error) const;
 
