@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/events/AtomicSharedPtr.h"
+
 namespace engine {
 
 /// A callable bound to one target object and one member function. Two delegates are equal
@@ -115,7 +117,7 @@ private:
         }
     }
 
-    std::atomic<std::shared_ptr<const List>> list_;
+    AtomicSharedPtr<const List> list_;
 };
 
 }  // namespace engine
