@@ -14,6 +14,8 @@
 //     click:X,Y         a mouse click at CSS pixels X,Y
 //     hold:X,Y,MS       a touch held for MS milliseconds; prints the frame rate meanwhile
 //     reload            reload the page (the profile, and so IndexedDB, stays)
+//     goto:URL          open another address in the same page
+//     size:WxH          resize the page (a rotation, a resized window)
 //     hide / show       the page's visibility, as when a phone's user switches apps
 //     eval:JS           print the value of a JavaScript expression
 // Console lines of the page are printed as they come, prefixed with "console: ".
@@ -153,14 +155,27 @@ try {
         await touch('touchEnd', x, y);
       }
       console.log(`step: ${name} at ${x},${y}`);
+    } else if (name === 'size') {
+      const [w, h] = arg.split('x').map(Number);
+      await send('Emulation.setDeviceMetricsOverride',
+        { width: w, height: h, deviceScaleFactor: dpr, mobile: false });
+      console.log(`step: size ${w}x${h}`);
+    } else if (name === 'goto') {
+      lines.length = 0;
+      await send('Page.navigate', { url: arg });
+      console.log('step: goto ' + arg);
     } else if (name === 'reload') {
       lines.length = 0;
       await send('Page.reload', {});
       console.log('step: reload');
     } else if (name === 'hide' || name === 'show') {
-      await send('Emulation.setFocusEmulationEnabled', { enabled: name === 'show' });
-      await send('Page.setWebLifecycleState', { state: name === 'hide' ? 'frozen' : 'active' })
-        .catch(() => {});
+      // Headless Chromium is never hidden: the page is told so, as a switch of apps would.
+      const hidden = name === 'hide';
+      await evaluate(`(() => {
+        Object.defineProperty(document, 'hidden', {value: ${hidden}, configurable: true});
+        Object.defineProperty(document, 'visibilityState', {value: '${hidden ? 'hidden' : 'visible'}', configurable: true});
+        document.dispatchEvent(new Event('visibilitychange'));
+        return true; })()`);
       console.log(`step: ${name}`);
     } else if (name === 'eval') {
       console.log('step: eval ' + JSON.stringify(await evaluate(arg)));
