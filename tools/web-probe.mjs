@@ -6,6 +6,7 @@
 //     --profile DIR     browser profile (IndexedDB survives between runs with the same one)
 //     --size WxH        window size in CSS pixels (default 540x960)
 //     --dpr N           devicePixelRatio to emulate (default 1)
+//     --flag FLAG       one more Chromium flag (e.g. --autoplay-policy=user-gesture-required)
 //   steps:
 //     wait:TEXT         wait (up to 60 s) for a console line containing TEXT
 //     sleep:MS          let the page run
@@ -30,18 +31,20 @@ let profile = null;
 let size = [540, 960];
 let dpr = 1;
 const steps = [];
+const extraFlags = [];
 while (args.length) {
   const a = args.shift();
   if (a === '--profile') profile = args.shift();
   else if (a === '--size') size = args.shift().split('x').map(Number);
   else if (a === '--dpr') dpr = Number(args.shift());
+  else if (a === '--flag') extraFlags.push(args.shift());
   else steps.push(a);
 }
 profile = profile || mkdtempSync(join(tmpdir(), 'popfill-probe-'));
 
 const flags = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
-  '--remote-debugging-port=0', `--window-size=${size[0]},${size[1]}`, 'about:blank'];
+  '--remote-debugging-port=0', `--window-size=${size[0]},${size[1]}`, ...extraFlags, 'about:blank'];
 if (process.getuid && process.getuid() === 0) flags.unshift('--no-sandbox');
 const browser = spawn('chromium', flags, { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
 let stderr = '';

@@ -71,6 +71,34 @@ EM_JS(void, PopfillInstallAudioUnlock, (), {
 });
 // clang-format on
 
+// The GL renderer under WebGL ("" when the browser does not tell): WebGL itself names only
+// the browser ("WebKit WebGL").
+// clang-format off
+EM_JS(int, PopfillUnmaskedRenderer, (char* out, int size), {
+    var name = "";
+    try {
+        var info = GLctx.getExtension("WEBGL_debug_renderer_info");
+        if (info) name = String(GLctx.getParameter(info.UNMASKED_RENDERER_WEBGL) || "");
+    } catch (e) {
+    }
+    stringToUTF8(name, out, size);
+    return lengthBytesUTF8(name);
+});
+// clang-format on
+
+/// Multisampling as the desktop chooses it: none on a software rasteriser (Chromium's
+/// SwiftShader, Mesa's llvmpipe), where it would cost more than it shows; otherwise the
+/// renderer's own choice.
+int MsaaSamples() {
+    char buffer[256] = {};
+    PopfillUnmaskedRenderer(buffer, sizeof buffer);
+    const std::string renderer = buffer;
+    if (!renderer.empty()) engine::Log("window: the browser draws with " + renderer);
+    for (const char* software : {"SwiftShader", "llvmpipe", "softpipe", "Software"})
+        if (renderer.find(software) != std::string::npos) return 0;
+    return engine::RenderSystem::kAutoMsaa;
+}
+
 // A store write reaches IndexedDB at once; a write elsewhere in the data folder (analytics,
 // attribution, the log) goes with the next one, when the page is hidden, or at this interval.
 constexpr double kIdleSyncSeconds = 5.0;
@@ -228,6 +256,7 @@ WebGame* Start() {
 
     app::GameRuntimeOptions options;
     options.window = game->window.get();
+    options.msaaSamples = MsaaSamples();
     options.audio =
         page.nosound ? engine::AudioSystem::Mode::off : engine::AudioSystem::Mode::device;
     game->ads = std::make_unique<engine::LocalAdClient>(
