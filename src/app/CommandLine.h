@@ -28,6 +28,11 @@ struct Options {
     std::optional<int> level;                         // start at this level (0-based)
     bool dev = false;      // the developer keys, the DEV button and the developer panel
     std::string language;  // --lang: one of ShippedLanguages(); empty follows the system
+
+    // --resolution, or --fullscreen / --windowed, was given: it wins over the window's
+    // remembered size or mode, for this run.
+    bool resolutionGiven = false;
+    bool windowModeGiven = false;
 };
 
 /// Result of parsing: the options, or the message that says what is wrong.
