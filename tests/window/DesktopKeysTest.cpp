@@ -198,9 +198,8 @@ private:
         XTextProperty title{};
         if (XGetWMName(display_, w, &title) != 0 && title.value != nullptr) {
             const bool found =
-                title.format == 8 &&
-                std::string_view(reinterpret_cast<const char*>(title.value), title.nitems) ==
-                    "popfill";
+                title.format == 8 && std::string_view(reinterpret_cast<const char*>(title.value),
+                                                      title.nitems) == "popfill";
             XFree(title.value);
             if (found) return w;
         }
