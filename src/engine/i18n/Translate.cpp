@@ -86,6 +86,11 @@ LanguageSetup SetUpLanguage(const std::filesystem::path& catalogueDir, std::stri
                 setenv("LANGUAGE", named.c_str(), 1);
         }
     }
+#if !defined(__GLIBC__)
+    // musl (the browser build) reads no LANGUAGE: it takes the catalogue named by the messages
+    // locale, and takes any name there.
+    if (!language.empty()) std::setlocale(LC_MESSAGES, std::string(language).c_str());
+#endif
     bindtextdomain(kTextDomain, catalogueDir.c_str());
     bind_textdomain_codeset(kTextDomain, "UTF-8");
     // The setlocale calls above already make gettext forget what it looked up in another

@@ -42,14 +42,14 @@ protected:
     testsupport::ScopedLocaleEnvironment keep_;
 };
 
+/// `value` as printf writes it with `locale`'s numbers; the numbers go back to C afterwards.
+/// setlocale, not newlocale: glibc 2.36's newlocale leaks its search path when LOCPATH is set.
 std::string FormattedUnder(const char* locale, double value) {
-    locale_t numeric = newlocale(LC_NUMERIC_MASK, locale, locale_t{});
-    if (numeric == locale_t{}) return "(no locale " + std::string(locale) + ")";
-    const locale_t previous = uselocale(numeric);
+    if (std::setlocale(LC_NUMERIC, locale) == nullptr)
+        return "(no locale " + std::string(locale) + ")";
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.3f", value);
-    uselocale(previous);
-    freelocale(numeric);
+    std::setlocale(LC_NUMERIC, "C");
     return buffer;
 }
 
