@@ -87,6 +87,30 @@ FontCache& Cache() {
     return cache;
 }
 
+/// The code points of `utf8`; a byte that starts no valid sequence gives U+FFFD.
+std::vector<char32_t> CodePoints(const std::string& utf8) {
+    std::vector<char32_t> out;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
+    for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned char lead = byte(i);
+        const int extra = lead < 0x80   ? 0
+                          : lead < 0xC0 ? -1  // a continuation byte cannot start one
+                          : lead < 0xE0 ? 1
+                          : lead < 0xF0 ? 2
+                          : lead < 0xF8 ? 3
+                                        : -1;
+        char32_t c = extra <= 0 ? lead : lead & (0x3F >> extra);
+        bool valid = extra >= 0 && i + static_cast<std::size_t>(extra) < utf8.size();
+        for (int k = 1; valid && k <= extra; ++k) {
+            valid = (byte(i + k) & 0xC0) == 0x80;
+            c = (c << 6) | (byte(i + k) & 0x3F);
+        }
+        out.push_back(valid ? c : U'\uFFFD');
+        i += valid ? static_cast<std::size_t>(extra) + 1 : 1;
+    }
+    return out;
+}
+
 }  // namespace
 
 const std::string& FontLibrary::DefaultFontFile() {
@@ -158,6 +182,18 @@ Vec2i FontLibrary::Measure(const std::string& fontFile, const std::string& utf8,
     }
     size.y = lines * TTF_FontLineSkip(font);
     return size;
+}
+
+std::vector<char32_t> FontLibrary::MissingGlyphs(const std::string& fontFile,
+                                                 const std::string& utf8) {
+    std::vector<char32_t> missing;
+    TTF_Font* font = Cache().Get(fontFile, 16);
+    for (const char32_t c : CodePoints(utf8)) {
+        if (c == U'\n' || std::find(missing.begin(), missing.end(), c) != missing.end()) continue;
+        if (font == nullptr || TTF_GlyphIsProvided32(font, static_cast<Uint32>(c)) == 0)
+            missing.push_back(c);
+    }
+    return missing;
 }
 
 int FontLibrary::LineHeight(const std::string& fontFile, int pixelSize) {
