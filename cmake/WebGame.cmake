@@ -30,10 +30,13 @@ else()
 endif()
 set(POPFILL_WEB_PRE_JS "${CMAKE_SOURCE_DIR}/src/app/web/pre.js")
 
-add_executable(popfill src/app/MainWeb.cpp)
+# main() and what must be linked ahead of the C library (MuslMapFileWeb.cpp).
+file(GLOB _popfill_web_program_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/app/*Web.cpp")
+add_executable(popfill ${_popfill_web_program_sources})
 set_target_properties(popfill PROPERTIES SUFFIX ".html")
 # main() drives SDL itself: the event watch and the hints.
 target_link_libraries(popfill PRIVATE popfill_app PkgConfig::SDL2)
+add_dependencies(popfill popfill_translations)
 # Emscripten's clang 14 runs the routines on <experimental/coroutine> (engine/time/Coroutine.h)
 # and says so at every coroutine; and it takes a routine that starts itself again
 # (EnemyFireScript::waitAndShoot) for endless recursion, though the call only makes a new
@@ -43,17 +46,23 @@ set(_popfill_web_cxx_options ${POPFILL_WEB_COMPILE_OPTIONS}
 foreach(_target popfill_engine popfill_game popfill_app popfill)
   target_compile_options(${_target} PRIVATE ${_popfill_web_cxx_options})
 endforeach()
-# What the page packs into popfill.data, as SOURCE@PATH-IN-THE-PAGE: the game's data and the
-# UI font. More packed files (translations, say) go on this list.
+# What the page packs into popfill.data, as SOURCE@PATH-IN-THE-PAGE: the game's data, the UI
+# font and the translations (cmake/Translations.cmake compiles them into <build>/locale before
+# the link). More packed files go on this list.
 set(POPFILL_WEB_PRELOAD
   "${CMAKE_SOURCE_DIR}/assets@/assets"
   "${POPFILL_WEB_FONT}@/fonts/DejaVuSans-Bold.ttf")
+if(POPFILL_MO_FILES)
+  list(APPEND POPFILL_WEB_PRELOAD "${CMAKE_BINARY_DIR}/locale@/locale")
+endif()
 set(_popfill_web_link_options ${POPFILL_WEB_LINK_OPTIONS})
 set(_popfill_web_packed)
 foreach(_item ${POPFILL_WEB_PRELOAD})
   list(APPEND _popfill_web_link_options "SHELL:--preload-file ${_item}")
   string(REGEX REPLACE "@[^@]*$" "" _source "${_item}")
-  if(IS_DIRECTORY "${_source}")
+  if(_source STREQUAL "${CMAKE_BINARY_DIR}/locale")
+    list(APPEND _popfill_web_packed ${POPFILL_MO_FILES})  # made by the build, not there yet
+  elseif(IS_DIRECTORY "${_source}")
     file(GLOB_RECURSE _files CONFIGURE_DEPENDS "${_source}/*")
     list(APPEND _popfill_web_packed ${_files})
   else()

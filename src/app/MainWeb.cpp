@@ -19,6 +19,7 @@
 #include "app/CommandLine.h"
 #include "app/FramePacer.h"
 #include "app/GameRuntime.h"
+#include "engine/i18n/Translate.h"
 #include "engine/input/SdlInputBackend.h"
 #include "engine/log/Log.h"
 #include "engine/platform/BrowserVibrationBackend.h"
@@ -37,6 +38,8 @@ namespace {
 // web/pre.js mounts on IndexedDB and reads back before main() runs.
 const std::filesystem::path kAssets = "/assets";
 const std::filesystem::path kDataDir = "/data";
+// The compiled catalogues, packed from the build's locale/ folder.
+const std::filesystem::path kLocaleDir = "/locale";
 
 // Tells the page that the game is up: its first frame is on the canvas and takes input.
 // clang-format off
@@ -208,6 +211,12 @@ app::Options PageOptions(int argc, char** argv) {
 WebGame* Start(const app::Options& page) {
     engine::Log("popfill " POPFILL_VERSION " starting in the browser; data folder " +
                 kDataDir.string());
+    // The browser names its language in LANG (Emscripten makes it from navigator.language,
+    // "de_DE.UTF-8"); a page's --lang comes first, as on the command line.
+    const engine::LanguageSetup language = engine::SetUpLanguage(kLocaleDir, page.language);
+    engine::Log("i18n: texts in " + (language.language.empty() ? "English" : language.language) +
+                " (" + language.asked + ")" +
+                (language.problem.empty() ? "" : "; not as asked: " + language.problem));
     engine::Random::InitState(page.seed ? *page.seed : std::random_device{}());
     game::EncryptedPlayerPrefs::SetKeySource(kAssets / "config" / "store_keys.json");
 
