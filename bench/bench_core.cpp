@@ -1,4 +1,4 @@
-// Engine core figures: event raises and scene reloads.
+// Engine core figures: event raises, subscribing and unsubscribing, and scene reloads.
 #include <benchmark/benchmark.h>
 
 #include "engine/events/Event.h"
@@ -29,6 +29,33 @@ void BM_EventRaise(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_EventRaise)->Arg(1000)->Arg(4096);
+
+// Subscribing N handlers and unsubscribing them again, as a level's cubes do when it loads and
+// unloads: the scene switches its objects off in creation order, so the first handler
+// subscribed is the first to go (arg 1 = 0); arg 1 = 1 takes them off in reverse order.
+// Target: linear in N (4,096 handlers well under a millisecond).
+void BM_EventSubscribeUnsubscribe(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const bool reverse = state.range(1) != 0;
+    std::vector<Handler> handlers(n);
+    engine::Event<bool, bool> event;
+    for (auto _ : state) {
+        for (auto& h : handlers) event.Subscribe<&Handler::OnColor>(&h);
+        if (reverse) {
+            for (auto it = handlers.rbegin(); it != handlers.rend(); ++it)
+                event.Unsubscribe<&Handler::OnColor>(&*it);
+        } else {
+            for (auto& h : handlers) event.Unsubscribe<&Handler::OnColor>(&h);
+        }
+        benchmark::DoNotOptimize(event.Count());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_EventSubscribeUnsubscribe)
+    ->ArgNames({"handlers", "reverse"})
+    ->Args({4096, 0})
+    ->Args({4096, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 class Spin : public engine::Component {
 public:

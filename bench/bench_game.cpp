@@ -9,19 +9,25 @@
 //                             and a following enemy on the field
 //   restart                   from the restart request to the end of the first frame of the
 //                             reloaded level
+//   64x64 hold frame, restart the hold frame without enemies and the restart on the 64x64
+//                             benchmark picture (bench/fixtures/pictures, not a level: the
+//                             largest size the game loads), the main scene built from that
+//                             folder instead of the shipped pictures
 //   start-up                  the real popfill binary in a window (offscreen driver): process
 //                             start to the end of its first frame, and its peak resident
 //                             memory while a level is being played
 //
-//   bench_game [--popfill PATH] [--assets DIR] [--frames N] [benchmark flags]
+//   bench_game [--popfill PATH] [--assets DIR] [--fixtures DIR] [--frames N] [benchmark flags]
 //
 // --popfill (or $POPFILL_BINARY) names the game binary; by default the popfill next to this
 // executable. --assets (or $POPFILL_ASSETS) names the data folder; by default the source
-// tree's assets/. --frames sets how many frames each frame-time figure measures (default
-// 3000). Every frame of the frame figures advances 1/60 s of game time; each one is timed on
-// its own with a steady clock, and the median and the 99th percentile are reported both as
-// benchmark counters (median_ms, p99_ms) and on standard output with their targets.
-// BENCH_GAME_DEBUG=1 prints how each hold ended (state, fill ratio, cubes filled / counted).
+// tree's assets/. --fixtures names the folder of the 64x64 picture (index.json and its PNG);
+// by default the source tree's bench/fixtures/pictures. --frames sets how many frames each
+// frame-time figure measures (default 3000). Every frame of the frame figures advances 1/60 s of
+// game time; each one is timed on its own with a steady clock, and the median and the 99th
+// percentile are reported both as benchmark counters (median_ms, p99_ms) and on standard output
+// with their targets. BENCH_GAME_DEBUG=1 prints how each hold ended (state, fill ratio, cubes
+// filled / counted).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/inotify.h>
@@ -84,7 +90,16 @@ constexpr int kSettleFrames = 12;
 fs::path gAssets;    // --assets
 fs::path gPopfill;   // --popfill
 int gFrames = 3000;  // --frames
-int gLevel = -1;     // the level of the largest picture, found from index.json
+
+/// A folder of level pictures and the level of its largest picture.
+struct Board {
+    fs::path pictures;  // holds index.json
+    int level = -1;     // picture index, found from index.json
+    int side = 0;
+    std::string name;
+};
+Board gShipped;  // the largest of the shipped level pictures
+Board gLarge;    // the 64x64 benchmark picture (--fixtures)
 
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -106,8 +121,8 @@ fs::path ExecutableDir() {
 /// The level (picture index) whose picture has the most cells, side × side; the first one
 /// wins a tie. Reads index.json and each PNG's header only. Throws naming the file when one
 /// is unreadable or not a PNG.
-int LargestPictureLevel(const fs::path& assets, int& side, std::string& name) {
-    const fs::path indexFile = assets / "pictures" / "index.json";
+int LargestPictureLevel(const fs::path& pictures, int& side, std::string& name) {
+    const fs::path indexFile = pictures / "index.json";
     std::ifstream in(indexFile);
     if (!in) throw std::runtime_error("cannot read " + indexFile.string());
     nlohmann::json index = nlohmann::json::parse(in, nullptr, false);
@@ -119,7 +134,7 @@ int LargestPictureLevel(const fs::path& assets, int& side, std::string& name) {
         if (!index[i].is_object() || !index[i].contains("file") || !index[i]["file"].is_string())
             throw std::runtime_error(indexFile.string() + ": entry " + std::to_string(i) +
                                      " has no file");
-        const fs::path png = assets / "pictures" / index[i]["file"].get<std::string>();
+        const fs::path png = pictures / index[i]["file"].get<std::string>();
         std::ifstream p(png, std::ios::binary);
         unsigned char h[24] = {};
         if (!p.read(reinterpret_cast<char*>(h), sizeof h) || std::memcmp(h + 1, "PNG", 3) != 0)
@@ -143,9 +158,9 @@ int LargestPictureLevel(const fs::path& assets, int& side, std::string& name) {
 
 class Game {
 public:
-    explicit Game(const fs::path& assets)
-        : runtime_(clients_.clients(), [this, assets](engine::Scene& s) {
-              game::BuildMainScene(s, game::SceneData{assets, level_});
+    Game(const fs::path& assets, const fs::path& pictures)
+        : runtime_(clients_.clients(), [this, assets, pictures](engine::Scene& s) {
+              game::BuildMainScene(s, game::SceneData{assets, level_}, pictures, &decoded_);
           }) {
         game::EncryptedPlayerPrefs::SetKeySource(assets / "config" / "store_keys.json");
         game::EncryptedPlayerPrefs::InstallKeys();
@@ -191,6 +206,7 @@ public:
 
 private:
     std::optional<int> level_;
+    game::PictureCache decoded_;  // kept between builds, as the game's own scene builder does
     app::RecordingClients clients_;
     app::GameRuntime runtime_;
     engine::Vec2 pressAt_{};
@@ -253,14 +269,15 @@ struct HoldRun {
     int ammoMax = 0;
 };
 
-/// Plays holds on the largest picture until `frames` frames are counted. Each cycle builds the
-/// level, lets it start, swaps the enemies, presses over `pressAt` and times every frame that
-/// begins with the press held and the cylinder growing. With `needAmmo`, only frames that begin
-/// with a projectile in flight count (the others are kept in allHoldMs).
-HoldRun RunHolds(Game& g, bool withEnemies, const engine::Vec3& pressAt, int frames) {
+/// Plays holds on the largest picture of `board` until `frames` frames are counted. Each cycle
+/// builds the level, lets it start, swaps the enemies, presses over `pressAt` and times every frame
+/// that begins with the press held and the cylinder growing. With `needAmmo`, only frames that
+/// begin with a projectile in flight count (the others are kept in allHoldMs).
+HoldRun RunHolds(Game& g, const Board& board, bool withEnemies, const engine::Vec3& pressAt,
+                 int frames) {
     HoldRun run;
     while (static_cast<int>(run.ms.size()) < frames) {
-        g.Load(gLevel);
+        g.Load(board.level);
         // Start places the picture and the table's enemies; the cubes read their colours
         // 0.1 s in, and the walls leave the grid then. A press before that would count the
         // walls as cells to fill (the level could not be won), so the press waits for it.
@@ -275,7 +292,7 @@ HoldRun RunHolds(Game& g, bool withEnemies, const engine::Vec3& pressAt, int fra
         g.Frame();  // the press starts the level and the cylinder at once
         if (!Game::Holding())
             throw std::runtime_error("the press over the picture did not start a hold (level " +
-                                     std::to_string(gLevel) + ")");
+                                     std::to_string(board.level) + ")");
         ++run.holds;
         for (int i = 0;
              i < kMaxHoldFrames && Game::Holding() && static_cast<int>(run.ms.size()) < frames;
@@ -336,38 +353,49 @@ void ReportFrames(benchmark::State& state, const char* title, const HoldRun& run
     std::fflush(stdout);
 }
 
-// 1. A frame during a hold on the largest picture without enemies.
-void BM_HoldFrameNoEnemies(benchmark::State& state) {
+/// A frame during a hold on the largest picture of `board` without enemies.
+void HoldFrameNoEnemies(benchmark::State& state, const Board& board, const char* title,
+                        double medianTarget, double p99Target) {
     for (auto _ : state) {
-        Game g(gAssets);
-        const HoldRun run = RunHolds(g, false, {0.5f, 0.5f, 0.5f}, gFrames);
-        ReportFrames(state, "hold frame, no enemies", run, 0.25, 0.5, false);
+        Game g(gAssets, board.pictures);
+        const HoldRun run = RunHolds(g, board, false, {0.5f, 0.5f, 0.5f}, gFrames);
+        ReportFrames(state, title, run, medianTarget, p99Target, false);
         state.SetIterationTime(std::accumulate(run.ms.begin(), run.ms.end(), 0.0) / 1000.0);
     }
+}
+
+// 1. A frame during a hold on the largest shipped picture without enemies.
+void BM_HoldFrameNoEnemies(benchmark::State& state) {
+    HoldFrameNoEnemies(state, gShipped, "hold frame, no enemies", 0.25, 0.5);
+}
+
+// 1b. The same on the 64x64 picture.
+void BM_HoldFrame64(benchmark::State& state) {
+    HoldFrameNoEnemies(state, gLarge, "hold frame on the 64x64 picture, no enemies", 0.5, 1.0);
 }
 
 // 2. The same with a firing enemy, a caterpillar and a following enemy; the press far from them.
 void BM_HoldFrameThreeEnemies(benchmark::State& state) {
     for (auto _ : state) {
-        Game g(gAssets);
-        const HoldRun run = RunHolds(g, true, {-9.5f, 0.5f, -9.5f}, gFrames);
+        Game g(gAssets, gShipped.pictures);
+        const HoldRun run = RunHolds(g, gShipped, true, {-9.5f, 0.5f, -9.5f}, gFrames);
         ReportFrames(state, "hold frame, firing + caterpillar + following enemy, salvo in flight",
                      run, 0.3, 0.6, true);
         state.SetIterationTime(std::accumulate(run.ms.begin(), run.ms.end(), 0.0) / 1000.0);
     }
 }
 
-// 3. Restart: UserInterface::Restart (what the restart button does: the interstitial pacing and
-// SceneManager::LoadScene(0)) during a hold, to the end of the first frame of the new level.
-// The request is made between frames, so the figure holds the rest of the frame it was made in
-// (one ordinary frame), the reload at its end and the first frame of the reloaded level.
-void BM_Restart(benchmark::State& state) {
+/// Restart: UserInterface::Restart (what the restart button does: the interstitial pacing and
+/// SceneManager::LoadScene(0)) during a hold, to the end of the first frame of the new level.
+/// The request is made between frames, so the figure holds the rest of the frame it was made in
+/// (one ordinary frame), the reload at its end and the first frame of the reloaded level.
+void Restart(benchmark::State& state, const Board& board) {
     constexpr int kRuns = 40;
     for (auto _ : state) {
-        Game g(gAssets);
+        Game g(gAssets, board.pictures);
         std::vector<double> ms;
         for (int r = 0; r < kRuns; ++r) {
-            g.Load(gLevel);
+            g.Load(board.level);
             g.Frames(kSettleFrames);
             g.PressOver({0.5f, 0.5f, 0.5f});
             g.Frames(40);  // popped cubes and a cylinder on the field
@@ -388,13 +416,24 @@ void BM_Restart(benchmark::State& state) {
         const Summary s = Summarise(ms);
         state.counters["median_ms"] = s.median;
         state.counters["worst_ms"] = s.worst;
-        std::printf("restart to the end of the first frame of the reloaded level, %d runs:\n",
-                    kRuns);
+        std::printf(
+            "restart to the end of the first frame of the reloaded level (%s, %dx%d), %d runs:\n",
+            board.name.c_str(), board.side, board.side, kRuns);
         std::printf("  median %.2f ms, worst %.2f ms (target <= 30: %s)\n", s.median, s.worst,
                     Verdict(s.worst <= 30.0));
         std::fflush(stdout);
         state.SetIterationTime(s.median / 1000.0);
     }
+}
+
+// 3. Restart on the largest shipped picture.
+void BM_Restart(benchmark::State& state) {
+    Restart(state, gShipped);
+}
+
+// 3b. Restart on the 64x64 picture.
+void BM_Restart64(benchmark::State& state) {
+    Restart(state, gLarge);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -548,7 +587,7 @@ void BM_Startup(benchmark::State& state) {
             }
             level = RunPopfill(
                 {"--frames", "900", "--nosound", "--ads", "off", "--level",
-                 std::to_string(gLevel + 1), "--replay", (data / "hold.json").string(),
+                 std::to_string(gShipped.level + 1), "--replay", (data / "hold.json").string(),
                  "--data-dir", data.string(), "--dump-scene", (data / "dump.json").string()},
                 data, "dump.json");
             if (!level.ok) error = level.error;
@@ -580,8 +619,9 @@ void BM_Startup(benchmark::State& state) {
         std::printf(
             "  peak resident memory playing level %d (900 frames, %s): %.1f MB (target <= 150: "
             "%s)\n",
-            gLevel + 1, inLevel ? "a hold under way at the end" : "NO cylinder in the final scene",
-            rssMb, Verdict(rssMb <= 150.0));
+            gShipped.level + 1,
+            inLevel ? "a hold under way at the end" : "NO cylinder in the final scene", rssMb,
+            Verdict(rssMb <= 150.0));
         std::fflush(stdout);
         state.SetIterationTime(f.median / 1000.0);
     }
@@ -604,12 +644,14 @@ int main(int argc, char** argv) {
             gPopfill = argv[++i];
         } else if (a == "--assets" && i + 1 < argc) {
             gAssets = argv[++i];
+        } else if (a == "--fixtures" && i + 1 < argc) {
+            gLarge.pictures = argv[++i];
         } else if (a == "--frames" && i + 1 < argc) {
             gFrames = std::max(100, std::atoi(argv[++i]));
         } else if (a == "--help") {
             std::printf(
-                "usage: bench_game [--popfill PATH] [--assets DIR] [--frames N] [benchmark "
-                "flags]\n");
+                "usage: bench_game [--popfill PATH] [--assets DIR] [--fixtures DIR] [--frames N] "
+                "[benchmark flags]\n");
             return 0;
         } else {
             rest.push_back(argv[i]);
@@ -617,17 +659,22 @@ int main(int argc, char** argv) {
     }
     if (gPopfill.empty()) gPopfill = ExecutableDir() / "popfill";
     if (gAssets.empty()) gAssets = POPFILL_ASSETS_DIR;
+    if (gLarge.pictures.empty())
+        gLarge.pictures = fs::path(POPFILL_BENCH_FIXTURES_DIR) / "pictures";
+    gShipped.pictures = gAssets / "pictures";
 
-    int side = 0;
-    std::string name;
-    try {
-        gLevel = LargestPictureLevel(gAssets, side, name);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_game: %s\n", e.what());
-        return 1;
+    for (Board* board : {&gShipped, &gLarge}) {
+        try {
+            board->level = LargestPictureLevel(board->pictures, board->side, board->name);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench_game: %s\n", e.what());
+            return 1;
+        }
     }
     std::printf("largest picture: %s, %dx%d cells, level index %d; game log lines are hidden\n",
-                name.c_str(), side, side, gLevel);
+                gShipped.name.c_str(), gShipped.side, gShipped.side, gShipped.level);
+    std::printf("64x64 figures: %s, %dx%d cells, from %s\n", gLarge.name.c_str(), gLarge.side,
+                gLarge.side, gLarge.pictures.c_str());
     engine::Logger::SetEchoToStderr(false);
 
     int rc = static_cast<int>(rest.size());
@@ -637,6 +684,8 @@ int main(int argc, char** argv) {
          {benchmark::RegisterBenchmark("BM_HoldFrameNoEnemies", BM_HoldFrameNoEnemies),
           benchmark::RegisterBenchmark("BM_HoldFrameThreeEnemies", BM_HoldFrameThreeEnemies),
           benchmark::RegisterBenchmark("BM_Restart", BM_Restart),
+          benchmark::RegisterBenchmark("BM_HoldFrame64", BM_HoldFrame64),
+          benchmark::RegisterBenchmark("BM_Restart64", BM_Restart64),
           benchmark::RegisterBenchmark("BM_Startup", BM_Startup)})
         b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();

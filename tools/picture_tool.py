@@ -33,7 +33,7 @@ PICTURE_DIR = os.path.join(ROOT, "assets", "pictures")
 INDEX_NAME = "index.json"
 
 MIN_SIZE = 24
-MAX_SIZE = 32
+MAX_SIZE = 64
 # Share of cells that must be fillable (not outline); a picture that is mostly wall
 # leaves the player nothing to do.
 MIN_FILLABLE = 0.60

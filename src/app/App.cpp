@@ -14,9 +14,12 @@
 
 #include "app/CommandLine.h"
 #include "app/DataFolder.h"
+#include "app/DesktopWindow.h"
 #include "app/FramePacer.h"
 #include "app/GameRuntime.h"
 #include "app/SceneDump.h"
+#include "app/WindowMemory.h"
+#include "app/WindowPlacement.h"
 #include "engine/input/Replay.h"
 #include "engine/input/ScriptedInputBackend.h"
 #include "engine/input/SdlInputBackend.h"
@@ -55,6 +58,7 @@ struct Session {
     std::unique_ptr<engine::Window> window;
     std::optional<engine::Replay> replay;
     int status = 0;
+    WindowOpening opening{};  // where the window opened, and what the command line chose
 
     int Run(const std::filesystem::path& assets, const std::filesystem::path& dataDir,
             engine::PrefsStore& store) {
@@ -103,7 +107,7 @@ struct Session {
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);
         if (window != nullptr) {
-            RunWindow(runtime, sdlInput.get(), scripted);
+            RunWindow(runtime, sdlInput.get(), scripted, store);
         } else {
             for (std::int64_t frame = 0; !stopRequested; ++frame) {
                 if (options.frames && frame >= *options.frames) break;
@@ -128,8 +132,10 @@ struct Session {
     /// The window loop: real frame times (capped), and the engine's own pause while the window
     /// is in the background: no frames, so no game time, and the sound muted.
     void RunWindow(GameRuntime& runtime, engine::SdlInputBackend* sdlInput,
-                   engine::ScriptedInputBackend& scripted) {
+                   engine::ScriptedInputBackend& scripted, engine::PrefsStore& store) {
+        DesktopWindow desktop(*window, store, opening);
         auto forward = [&](const SDL_Event& e) {
+            if (desktop.HandleEvent(e)) return;  // the window's own keys are not the game's
             if (sdlInput != nullptr) sdlInput->HandleEvent(e);
         };
         const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -139,7 +145,8 @@ struct Session {
             engine::WindowEvents ev =
                 window->focused() ? window->PollEvents(forward) : window->WaitEvents(100, forward);
             if (ev.quit || window->quitRequested()) break;
-            if (ev.resized) {
+            desktop.Tick();
+            if (ev.resized || desktop.TakeSizeChange()) {
                 int w = window->drawableWidth(), h = window->drawableHeight();
                 scripted.SetScreenSize(w, h);
                 if (sdlInput != nullptr) {
@@ -170,6 +177,7 @@ struct Session {
                 static_cast<double>(SDL_GetPerformanceCounter()) / frequency, period);
             if (sleep >= 0.001) SDL_Delay(static_cast<Uint32>(sleep * 1000.0));
         }
+        desktop.Save();  // the runtime flushes the store as it goes
     }
 };
 
@@ -233,13 +241,17 @@ int Run(const std::vector<std::string>& args) {
     const std::filesystem::path assets = FindAssetsDir();
     game::EncryptedPlayerPrefs::SetKeySource(assets / "config" / "store_keys.json");
 
+    // Opened before the window, which opens where the player left it.
+    std::optional<engine::SqlitePrefsStore> store;
+    store.emplace(dataDir / "prefs.sqlite3");
     if (!options.headless) {
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_HAPTIC) != 0)
             engine::Log(std::string("no game controllers: ") + SDL_GetError());
+        // Video first, for the displays' bounds; SDL_Quit at the end takes this start back.
+        SDL_InitSubSystem(SDL_INIT_VIDEO);
+        session.opening = PlanWindowOpening(options, RecallWindow(*store), UsableDisplayBounds());
         engine::WindowOptions wo;
-        wo.width = options.width;
-        wo.height = options.height;
-        wo.fullscreen = options.fullscreen;
+        session.opening.ApplyTo(wo);
         session.window = engine::Window::Create(wo, error);
         if (session.window == nullptr) {
             std::cerr << "popfill: cannot open the window: " << error
@@ -257,11 +269,8 @@ int Run(const std::vector<std::string>& args) {
         }
     }
 
-    int status = 0;
-    {
-        engine::SqlitePrefsStore store(dataDir / "prefs.sqlite3");
-        status = session.Run(assets, dataDir, store);
-    }
+    const int status = session.Run(assets, dataDir, *store);
+    store.reset();
     session.window.reset();
     SDL_Quit();
     engine::Log("popfill stopped");

@@ -122,9 +122,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                             "' is not a size WxH with each side from 64 to 16384");
             r.options.width = w;
             r.options.height = h;
+            r.options.resolutionGiven = true;
         } else if (arg == "--fullscreen" || arg == "--windowed") {
             if (!takesNoValue()) return fail(arg + " takes no value");
             r.options.fullscreen = arg == "--fullscreen";
+            r.options.windowModeGiven = true;
         } else if (arg == "--screenshot") {
             if (!value(v) || v.empty()) return fail("--screenshot needs a file name");
             r.options.screenshot = std::filesystem::path(v);

@@ -27,6 +27,11 @@ struct Options {
     std::string ads = "local";                        // local | off | nofill
     std::optional<int> level;                         // start at this level (0-based)
     bool dev = false;  // the developer keys, the DEV button and the developer panel
+
+    // --resolution, or --fullscreen / --windowed, was given: it wins over the window's
+    // remembered size or mode, for this run.
+    bool resolutionGiven = false;
+    bool windowModeGiven = false;
 };
 
 /// Result of parsing: the options, or the message that says what is wrong.

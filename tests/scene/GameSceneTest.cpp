@@ -49,6 +49,49 @@ protected:
         scripted.Up(x, y);
         Frames(2);
     }
+    /// Loads the level counted from 0 as `level` and checks that every cube took the colour of
+    /// its pixel, the black ones becoming walls that leave the grid.
+    void ExpectCubesTakeTheirPixels(int level) {
+        EncryptedPlayerPrefs::SetInt("game_count", 1);
+        EncryptedPlayerPrefs::SetInt("level", level);
+        engine.LoadSceneNow(0);
+        Frames(10);
+        const engine::Material* pic = picture();
+        ASSERT_TRUE(pic && pic->mainTexture);
+        const engine::Texture2D& tex = *pic->mainTexture;
+        const int n = tex.width();
+        int cells = 0, walls = 0;
+        std::vector<engine::Transform*> stack(engine.scene().roots().begin(),
+                                              engine.scene().roots().end());
+        while (!stack.empty()) {
+            engine::Transform* t = stack.back();
+            stack.pop_back();
+            for (int i = 0; i < t->childCount(); ++i) stack.push_back(&t->GetChild(i));
+            if (t->gameObject().name != "Cube") continue;
+            // The cube over pixel (col, row): the grid is centred on the origin, +Z up the picture.
+            const engine::Vec3 p = t->position();
+            const int col = static_cast<int>(std::floor(p.x + n * 0.5f));
+            const int row = static_cast<int>(std::floor(p.z + n * 0.5f));
+            const int index = ColorReaderScript::PaletteIndex(tex.GetPixel32(col, row));
+            const auto* r = t->gameObject().GetComponent<engine::MeshRenderer>();
+            if (index < 0) {
+                ++walls;
+                EXPECT_EQ(t->gameObject().tag, "outlineCube")
+                    << "level " << level << " " << col << "," << row;
+                EXPECT_EQ(t->gameObject().GetComponent<CubeMover>(), nullptr);
+            } else {
+                ++cells;
+                EXPECT_EQ(r->sharedMaterial()->name, "palette " + std::to_string(index))
+                    << "level " << level << " " << col << "," << row;
+            }
+        }
+        EXPECT_EQ(cells + walls, n * n) << "level " << level;
+        EXPECT_GT(walls, 4 * (n - 1)) << "the frame and the strokes are walls";
+        const int expectedInGrid = cells;
+        GameManager::instance->levelCubeCounterFunction();
+        EXPECT_EQ(static_cast<int>(GameManager::instance->levelTotalCubeCounter), expectedInGrid)
+            << "walls leave the grid and do not count";
+    }
     const engine::Material* picture() {
         return engine.scene()
             .Find("Level Image")
@@ -97,47 +140,21 @@ TEST_F(GameSceneTest, FirstStartWritesTheDefaultsAndPlaysLevelZero) {
 }
 
 TEST_F(GameSceneTest, EveryCubeTakesTheColourOfItsPixelOnTheRealPictures) {
-    for (int level : {0, 5, 16}) {
-        EncryptedPlayerPrefs::SetInt("game_count", 1);
-        EncryptedPlayerPrefs::SetInt("level", level);
-        engine.LoadSceneNow(0);
-        Frames(10);
-        const engine::Material* pic = picture();
-        ASSERT_TRUE(pic && pic->mainTexture);
-        const engine::Texture2D& tex = *pic->mainTexture;
-        const int n = tex.width();
-        int cells = 0, walls = 0;
-        std::vector<engine::Transform*> stack(engine.scene().roots().begin(),
-                                              engine.scene().roots().end());
-        while (!stack.empty()) {
-            engine::Transform* t = stack.back();
-            stack.pop_back();
-            for (int i = 0; i < t->childCount(); ++i) stack.push_back(&t->GetChild(i));
-            if (t->gameObject().name != "Cube") continue;
-            // The cube over pixel (col, row): the grid is centred on the origin, +Z up the picture.
-            const engine::Vec3 p = t->position();
-            const int col = static_cast<int>(std::floor(p.x + n * 0.5f));
-            const int row = static_cast<int>(std::floor(p.z + n * 0.5f));
-            const int index = ColorReaderScript::PaletteIndex(tex.GetPixel32(col, row));
-            const auto* r = t->gameObject().GetComponent<engine::MeshRenderer>();
-            if (index < 0) {
-                ++walls;
-                EXPECT_EQ(t->gameObject().tag, "outlineCube")
-                    << "level " << level << " " << col << "," << row;
-                EXPECT_EQ(t->gameObject().GetComponent<CubeMover>(), nullptr);
-            } else {
-                ++cells;
-                EXPECT_EQ(r->sharedMaterial()->name, "palette " + std::to_string(index))
-                    << "level " << level << " " << col << "," << row;
-            }
-        }
-        EXPECT_EQ(cells + walls, n * n) << "level " << level;
-        EXPECT_GT(walls, 4 * (n - 1)) << "the frame and the strokes are walls";
-        const int expectedInGrid = cells;
-        GameManager::instance->levelCubeCounterFunction();
-        EXPECT_EQ(static_cast<int>(GameManager::instance->levelTotalCubeCounter), expectedInGrid)
-            << "walls leave the grid and do not count";
+    for (int level : {0, 5, 16}) ExpectCubesTakeTheirPixels(level);
+}
+
+/// The main scene built from the benchmarks' 64x64 picture, the largest size the game loads.
+class LargePictureSceneTest : public GameSceneTest {
+protected:
+    void BuildScene(engine::Scene& s) override {
+        const std::filesystem::path root = POPFILL_SOURCE_DIR;
+        BuildMainScene(s, scenetest::SceneData{root / "assets", {}},
+                       root / "bench" / "fixtures" / "pictures");
     }
+};
+
+TEST_F(LargePictureSceneTest, EveryCubeTakesTheColourOfItsPixelAt64x64) {
+    ExpectCubesTakeTheirPixels(0);
 }
 
 TEST_F(GameSceneTest, AHoldFillsThePictureWinsAndTheNextSceneShowsTheNextPicture) {

@@ -20,6 +20,7 @@ void Animator::SetController(AnimatorControllerPtr controller) {
     time_ = 0;
     finished_ = false;
     firstStep_ = false;
+    atRest_ = false;
     ++serial_;
 }
 
@@ -34,11 +35,13 @@ void Animator::SetTrigger(std::string_view name) {
         return;
     }
     triggers_.emplace(name);
+    atRest_ = false;
 }
 
 void Animator::ResetTrigger(std::string_view name) {
     auto it = triggers_.find(name);
     if (it != triggers_.end()) triggers_.erase(it);
+    atRest_ = false;
 }
 
 bool Animator::IsTriggerSet(std::string_view name) const {
@@ -54,6 +57,7 @@ void Animator::SetBool(std::string_view name, bool value) {
         it->second = value;
     else
         bools_.emplace(std::string(name), value);
+    atRest_ = false;
 }
 
 bool Animator::GetBool(std::string_view name) const {
@@ -82,6 +86,7 @@ void Animator::Enter(int state) {
     time_ = 0;
     firstStep_ = true;
     finished_ = !controller_->states()[static_cast<std::size_t>(state)].clip;
+    atRest_ = false;
     ++serial_;
 }
 
@@ -209,11 +214,13 @@ bool Animator::FireEvents(const AnimationClip& clip, float from, float to, bool 
 }
 
 void Animator::Advance(float dt) {
+    // A level keeps thousands of popped cubes' animators enabled long after their clips ended.
+    if (atRest_) return;
     AnimatorControllerPtr controller = controller_;  // kept alive while events run
     if (!controller || controller->states().empty()) return;
     if (state_ < 0 || state_ >= static_cast<int>(controller->states().size()))
         Enter(controller->defaultState());
-    TryTransitions();
+    const bool moved = TryTransitions();
 
     const AnimatorState& st = controller->states()[static_cast<std::size_t>(state_)];
     AnimationClipPtr clip = st.clip;
@@ -222,7 +229,11 @@ void Animator::Advance(float dt) {
     step *= std::max(0.0f, std::isfinite(speed) ? speed : 0.0f) * st.speed;
     const bool inclusive = firstStep_;
     firstStep_ = false;
-    if (!clip || finished_) return;
+    if (!clip || finished_) {
+        // The transitions saw the values as they are now; only a change can move it on.
+        atRest_ = !moved;
+        return;
+    }
 
     const float len = clip->length();
     const float from = time_;

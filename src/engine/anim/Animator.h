@@ -23,7 +23,9 @@ class GameObject;
 /// advances nor writes; it keeps its state, parameters and set triggers for when it is
 /// enabled again. A trigger stays set until a transition consumes it or ResetTrigger.
 /// Unknown parameter, state, path and event names are logged once per animator and name.
-/// Cost per Update: the curves of the current clip (a path lookup each) and its events.
+/// Cost per Update: the curves of the current clip (a path lookup each) and its events; an
+/// animator whose clip has ended and whose transitions found nothing to do costs next to
+/// nothing until a parameter, the state or the controller changes.
 /// Main thread only.
 class Animator final : public Component {
 public:
@@ -77,6 +79,9 @@ private:
     float time_ = 0;
     bool finished_ = false;
     bool firstStep_ = false;
+    // Nothing can happen until a parameter, the state or the controller changes: the clip has
+    // ended (or there is none) and the transitions were tried with the values as they are.
+    bool atRest_ = false;
     std::uint64_t serial_ = 0;  // grows with every state entry
 };
 

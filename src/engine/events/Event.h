@@ -3,8 +3,13 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <memory>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -31,6 +36,13 @@ public:
     }
     const void* target() const { return target_; }
 
+    /// Agrees with operator==: equal delegates hash alike (the thunk stands for the method).
+    std::size_t Hash() const noexcept {
+        const std::size_t t = std::hash<const void*>{}(target_);
+        const std::size_t f = std::hash<std::uintptr_t>{}(reinterpret_cast<std::uintptr_t>(thunk_));
+        return t ^ (f + 0x9e3779b97f4a7c15ULL + (t << 6) + (t >> 2));
+    }
+
 private:
     void* target_ = nullptr;
     void (*thunk_)(void*, Args...) = nullptr;
@@ -38,12 +50,17 @@ private:
 };
 
 /// A class-wide event: an ordered list of delegates. Subscribe appends, Unsubscribe removes
-/// the last equal entry, Raise calls the list as it stood when the raise began. The list is an
-/// immutable vector, replaced as a whole with an atomic compare-and-swap, so handlers may
-/// subscribe or unsubscribe during a raise (that changes only later raises).
-/// Cost: Raise is one atomic load plus one indirect call per handler; Subscribe and
-/// Unsubscribe copy the list. Meant for the main thread; the swap keeps the list whole even
-/// when another thread subscribes at the same time.
+/// the last equal entry (and changes nothing when there is none), Raise calls the list as it
+/// stood when the raise began: a handler that subscribes or unsubscribes during a raise
+/// changes only later raises.
+///
+/// Cost: Subscribe and Unsubscribe are amortised constant time, so a level's thousands of
+/// cubes subscribe and leave in linear total time. The list is edited in place while no raise
+/// holds it; the first edit during a raise copies it once, and the raise keeps the old one.
+/// Raise is a short lock, one reference count and one indirect call per handler.
+/// Threads: meant for the main thread. Every change of the list happens under a flag taken
+/// with a compare-and-swap, retried until it succeeds, so subscribers on other threads never
+/// lose an entry, and a raise never sees a half-made change.
 template <class... Args>
 class Event {
 public:
@@ -55,10 +72,8 @@ public:
     Event& operator=(const Event&) = delete;
 
     void Subscribe(const Handler& h) {
-        Update([&](List& list) {
-            list.push_back(h);
-            return true;
-        });
+        Guard guard(busy_);
+        Writable().Append(h);
     }
     template <auto Method, class T>
     void Subscribe(T* target) {
@@ -66,15 +81,9 @@ public:
     }
 
     void Unsubscribe(const Handler& h) {
-        Update([&](List& list) {
-            for (auto it = list.rbegin(); it != list.rend(); ++it) {
-                if (*it == h) {
-                    list.erase(std::next(it).base());
-                    return true;
-                }
-            }
-            return false;
-        });
+        Guard guard(busy_);
+        if (!table_ || !table_->Contains(h)) return;  // nothing to remove: nothing is copied
+        Writable().Remove(h);
     }
     template <auto Method, class T>
     void Unsubscribe(T* target) {
@@ -83,39 +92,149 @@ public:
 
     /// Calls every handler of the current list once, in order.
     void Raise(Args... args) const {
-        std::shared_ptr<const List> snapshot = list_.load(std::memory_order_acquire);
-        if (!snapshot) return;
-        for (const Handler& h : *snapshot) h(args...);
+        std::shared_ptr<const Table> held;
+        {
+            Guard guard(busy_);
+            if (!table_ || table_->live == 0) return;
+            held = table_;  // from here on every change copies, and this raise keeps its list
+        }
+        const Table& list = *held;
+        if (list.live == list.handlers.size()) {
+            for (const Handler& h : list.handlers) h(args...);
+            return;
+        }
+        for (std::size_t i = 0; i < list.handlers.size(); ++i)
+            if (list.links[i] != kRemoved) list.handlers[i](args...);
     }
 
-    bool HasSubscribers() const {
-        auto snapshot = list_.load(std::memory_order_acquire);
-        return snapshot && !snapshot->empty();
-    }
+    bool HasSubscribers() const { return Count() != 0; }
     std::size_t Count() const {
-        auto snapshot = list_.load(std::memory_order_acquire);
-        return snapshot ? snapshot->size() : 0;
+        Guard guard(busy_);
+        return table_ ? table_->live : 0;
     }
-    /// The list as it stands now.
-    std::shared_ptr<const List> Snapshot() const { return list_.load(std::memory_order_acquire); }
-    /// Empties the list (tests).
-    void Clear() { list_.store(nullptr, std::memory_order_release); }
+    /// A copy of the list as it stands now, in order (tests).
+    List Snapshot() const {
+        Guard guard(busy_);
+        List out;
+        if (!table_) return out;
+        out.reserve(table_->live);
+        for (std::size_t i = 0; i < table_->handlers.size(); ++i)
+            if (table_->links[i] != kRemoved) out.push_back(table_->handlers[i]);
+        return out;
+    }
+    /// Empties the list (tests). A raise under way keeps calling its own list.
+    void Clear() {
+        Guard guard(busy_);
+        table_.reset();
+    }
 
 private:
-    template <class Edit>
-    void Update(Edit edit) {
-        std::shared_ptr<const List> current = list_.load(std::memory_order_acquire);
-        for (;;) {
-            auto next = current ? std::make_shared<List>(*current) : std::make_shared<List>();
-            if (!edit(*next)) return;  // nothing to change: the list stays as it is
-            std::shared_ptr<const List> desired = std::move(next);
-            if (list_.compare_exchange_weak(current, desired, std::memory_order_acq_rel,
-                                            std::memory_order_acquire))
-                return;
+    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    static constexpr std::uint32_t kRemoved = kNone - 1;
+    // Removed entries are compacted away once they outnumber the live ones (and there are at
+    // least this many), which keeps both the raise and the compaction linear overall.
+    static constexpr std::size_t kMinDeadToCompact = 16;
+
+    struct HandlerHash {
+        std::size_t operator()(const Handler& h) const noexcept { return h.Hash(); }
+    };
+
+    /// The list: handlers in subscription order, removed ones marked until a compaction, and
+    /// for each handler its newest live entry. The entries of one handler form a chain through
+    /// `links` (the live entry before it with the same handler, or kNone; kRemoved once
+    /// removed), newest first, so "the last equal entry" is found without a search. The
+    /// handlers sit in a list of their own, which a raise with nothing removed walks straight.
+    struct Table {
+        std::vector<Handler> handlers;
+        std::vector<std::uint32_t> links;
+        std::unordered_map<Handler, std::uint32_t, HandlerHash> newest;
+        std::size_t live = 0;
+
+        bool Contains(const Handler& h) const { return newest.contains(h); }
+
+        void Append(const Handler& h) {
+            const auto index = static_cast<std::uint32_t>(handlers.size());
+            auto [it, added] = newest.try_emplace(h, index);
+            const std::uint32_t previous = added ? kNone : it->second;
+            it->second = index;
+            handlers.push_back(h);
+            links.push_back(previous);
+            ++live;
         }
+
+        void Remove(const Handler& h) {
+            auto it = newest.find(h);
+            if (it == newest.end()) return;
+            std::uint32_t& link = links[it->second];
+            if (link == kNone) {
+                newest.erase(it);
+            } else {
+                it->second = link;
+            }
+            link = kRemoved;
+            --live;
+            // Removing in reverse order leaves no marks behind.
+            while (!links.empty() && links.back() == kRemoved) {
+                links.pop_back();
+                handlers.pop_back();
+            }
+            const std::size_t dead = handlers.size() - live;
+            if (dead >= kMinDeadToCompact && dead > live) Compact();
+        }
+
+        void Compact() {
+            std::vector<std::uint32_t> moved(handlers.size(), kNone);
+            std::uint32_t kept = 0;
+            for (std::size_t i = 0; i < handlers.size(); ++i) {
+                if (links[i] == kRemoved) continue;
+                // A chain only links live entries, all earlier than this one: already moved.
+                links[kept] = links[i] == kNone ? kNone : moved[links[i]];
+                handlers[kept] = handlers[i];
+                moved[i] = kept++;
+            }
+            handlers.resize(kept);
+            links.resize(kept);
+            for (auto& [handler, index] : newest) index = moved[index];
+        }
+    };
+
+    /// Takes the flag with a compare-and-swap, retried until it succeeds.
+    class Guard {
+    public:
+        explicit Guard(std::atomic<bool>& flag) : flag_(flag) {
+            bool expected = false;
+            while (!flag_.compare_exchange_weak(expected, true, std::memory_order_acquire,
+                                                std::memory_order_relaxed)) {
+                expected = false;
+                std::this_thread::yield();
+            }
+        }
+        ~Guard() { flag_.store(false, std::memory_order_release); }
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+
+    private:
+        std::atomic<bool>& flag_;
+    };
+
+    /// The list to edit, under the flag: the current one when nobody else holds it, otherwise
+    /// a compacted copy that replaces it (a raise under way keeps the old one).
+    Table& Writable() {
+        if (!table_) {
+            table_ = std::make_shared<Table>();
+        } else if (table_.use_count() > 1) {
+            auto copy = std::make_shared<Table>(*table_);
+            copy->Compact();
+            table_ = std::move(copy);
+        } else {
+            // The last raise to let go of the list did so before this edit writes to it.
+            std::atomic_thread_fence(std::memory_order_acquire);
+        }
+        return *table_;
     }
 
-    std::atomic<std::shared_ptr<const List>> list_;
+    std::shared_ptr<Table> table_;
+    mutable std::atomic<bool> busy_{false};
 };
 
 }  // namespace engine

@@ -99,13 +99,9 @@ void SdlInputBackend::HandleEvent(const SDL_Event& event) {
             else
                 PointerUp(Owner::finger, FingerToPixels(event.tfinger.x, event.tfinger.y));
             break;
-        case SDL_KEYDOWN: {
-            if (event.key.repeat != 0) break;
-            Key key = KeyFromSdl(event.key.keysym.sym);
-            if (key != Key::none && std::find(keys_.begin(), keys_.end(), key) == keys_.end())
-                keys_.push_back(key);
+        case SDL_KEYDOWN:
+            if (event.key.repeat == 0) AddKey(KeyFromSdl(event.key.keysym.sym));
             break;
-        }
         case SDL_TEXTINPUT:
             text_.append(event.text.text, strnlen(event.text.text, sizeof(event.text.text)));
             break;
@@ -132,10 +128,18 @@ void SdlInputBackend::HandleEvent(const SDL_Event& event) {
         case SDL_CONTROLLERBUTTONUP:
             if (event.cbutton.button == SDL_CONTROLLER_BUTTON_A)
                 ControllerButton(event.cbutton.which, event.type == SDL_CONTROLLERBUTTONDOWN);
+            else if (event.cbutton.button == SDL_CONTROLLER_BUTTON_START &&
+                     event.type == SDL_CONTROLLERBUTTONDOWN)
+                AddKey(Key::escape);  // pauses and resumes as Escape does
             break;
         default:
             break;
     }
+}
+
+void SdlInputBackend::AddKey(Key key) {
+    if (key != Key::none && std::find(keys_.begin(), keys_.end(), key) == keys_.end())
+        keys_.push_back(key);
 }
 
 void SdlInputBackend::ControllerButton(SDL_JoystickID id, bool down) {

@@ -23,6 +23,9 @@ namespace engine {
 /// skipped so that one contact never counts twice. When the window loses focus a held pointer
 /// is released, so a hold never outlives the player's contact.
 ///
+/// Keys: the game's keys by the layout's character. A controller's Start button counts as the
+/// Escape key, so it pauses and resumes a level as Escape does.
+///
 /// Coordinates: SDL reports the mouse in window coordinates from the top-left corner; they are
 /// scaled by the pixel scale (drawable pixels per window unit, >1 on HiDPI screens) and
 /// flipped to pixels from the bottom-left corner. Fingers come normalised (0..1) and are
@@ -82,6 +85,8 @@ private:
     void OpenController(int deviceIndex);
     void CloseController(SDL_JoystickID id);
     void ControllerButton(SDL_JoystickID id, bool down);
+    /// Counts `key` as pressed this frame (once, however often it comes).
+    void AddKey(Key key);
     Vec2 StrongestStick() const;
 
     PointerQueue pointer_;

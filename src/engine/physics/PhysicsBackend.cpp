@@ -84,6 +84,7 @@ void PhysicsBackend::DetachAll() {
     }
     colliders_.clear();
     bodies_.clear();
+    on_.clear();
     records_.clear();
     sync_.clear();
     dynamics_.clear();

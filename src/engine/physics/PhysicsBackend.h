@@ -40,6 +40,8 @@ constexpr std::size_t kNoIndex = static_cast<std::size_t>(-1);
 struct ColliderState {
     PhysicsBackend* backend = nullptr;
     Collider* collider = nullptr;
+    const GameObject* owner = nullptr;        // its object, the key of on_
+    ColliderState* nextOnObject = nullptr;    // the next collider of its object in on_
     std::unique_ptr<btCollisionShape> shape;  // null: zero size or refused geometry
     // A shape just replaced by one of another type, kept until no Bullet object points at it.
     std::unique_ptr<btCollisionShape> retired;
@@ -76,6 +78,14 @@ struct Record {
     bool meshSkipLogged = false;
     bool reportApproach = false;  // during dispatch: velocity() reads preStepVelocity
     bool reshaped = false;        // its shapes changed size in place for the coming step
+    // Static and kinematic objects that changed size in place (a growing cylinder, a popping
+    // cube) get broadphase bounds with room to grow; these are the bounds last given.
+    bool roomyBounds = false;
+    bool boundsSet = false;
+    btVector3 boundsMin{0, 0, 0}, boundsMax{0, 0, 0};
+    // When its pose or shape last changed other than by growing in place, on the backend's
+    // overlap clock: an overlap proven later still holds (see NearCallback).
+    std::uintptr_t changedAt = 0;
     std::unique_ptr<btCollisionObject> object;  // btRigidBody for dynamic bodies
     std::unique_ptr<btCompoundShape> compound;
     PhysicsBackend* backend = nullptr;
@@ -142,6 +152,10 @@ public:
     // The world.
     void Step(float dt);
     void SyncTransforms();
+    /// Ends every pair's contacts and empties Bullet's pair cache, ahead of removing every
+    /// object (a scene reload). The broadphase finds the pairs of objects that stay again
+    /// only when they move. O(pairs).
+    void DropAllPairs();
     bool Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
                  std::uint32_t layerMask);
     Vec3 gravity() const { return gravity_; }
@@ -194,11 +208,15 @@ private:
     void DeleteRecord(Record* r);
     void Insert(Record& r);
     void Extract(Record& r);
-    void Wake(Record& r);
+    /// Wakes a static or kinematic object for the coming step after a change. `grewInPlace`:
+    /// the change only made it larger where it stands, which keeps every overlap it had.
+    void Wake(Record& r, bool grewInPlace = false);
+    void ForgetOverlaps();
     void MarkPending(Record& r, bool rebuild);
     void Flush();
     void Rebuild(Record& r);
-    void Rescale(Record& r, const Vec3& worldScale);
+    /// Rebuilds the shapes for a new world scale; true when they only grew in place.
+    bool Rescale(Record& r, const Vec3& worldScale);
     bool CollectBodyShapes(Record& r, const Vec3& worldScale);
     void InstallBodyShape(Record& r);
     void ReleaseRetired(Record& r);
@@ -211,6 +229,10 @@ private:
     void SetRidingTriggers(const GameObject& go, Rigidbody* body, Motion motion);
     void ReportBadPose(Record& r, const Vec3& p, const Quat& q, const Vec3& s);
     BodyState* BodyOn(const GameObject& go) const;
+    /// The colliders of `go` registered here, in the object's component order; the result
+    /// lives in a scratch list until the next call.
+    const std::vector<Collider*>& CollidersOn(const GameObject& go);
+    void ForgetObjectIfEmpty(const GameObject* go);
     Collider* ColliderFor(const Record& r, int childIndex) const;
 
     // Shapes.
@@ -221,7 +243,8 @@ private:
     // Step phases.
     void SyncAll();
     void SyncRecord(Record& r, SyncEntry& e);
-    void PlaceObject(Record& r, const Vec3& position, const Quat& rotation);
+    /// Sets the Bullet pose from the transform's; true when that changed it.
+    bool PlaceObject(Record& r, const Vec3& position, const Quat& rotation);
     void SweepFastSpheres();
     void WriteBack();
     void SleepAwake();
@@ -250,6 +273,15 @@ private:
     std::vector<Record*> pending_;  // to build or re-read before the next use
     std::vector<ColliderState*> colliders_;
     std::vector<BodyState*> bodies_;
+    // Per object: its body and its registered colliders (newest first, linked through
+    // ColliderState::nextOnObject). A level's thousands of cubes join and leave at every load;
+    // searching their components with dynamic_cast for these was a third of a restart.
+    struct OnObject {
+        BodyState* body = nullptr;
+        ColliderState* colliders = nullptr;
+    };
+    std::unordered_map<const GameObject*, OnObject> on_;
+    std::vector<Collider*> collidersOnScratch_;
     std::unordered_map<std::uint64_t, PairState> pairs_;
     std::vector<std::uint64_t> dirtyPairs_;
     std::vector<Event> events_;
@@ -259,6 +291,10 @@ private:
     btManifoldArray manifoldScratch_;
     Collision collisionScratch_;
     std::uint32_t nextId_ = 1;
+    // Ticks at every change of an object; a pair proven to overlap keeps the tick it was
+    // proven at (in btBroadphasePair::m_internalInfo1, which Bullet clears for a new pair and
+    // never reads), so the proof stands while neither side changed since.
+    std::uintptr_t overlapClock_ = 1;
     std::uint32_t layerMatrix_[32];
     Vec3 gravity_{0, -9.81f, 0};
     bool dispatching_ = false;

@@ -129,6 +129,11 @@ public:
     // Continuous collision leaves "predictive" manifolds that would otherwise live until the
     // next step and point at bodies removed in between; they are only needed inside a step.
     void ReleasePredictive() { releasePredictiveContacts(); }
+    /// An object's broadphase bounds after it moved or changed size: Bullet's own, but with
+    /// room to grow for a record with roomyBounds (PhysicsBackendStep.cpp says why).
+    void UpdateBounds(btCollisionObject* o);
+    /// Bullet's per-step bounds update of the active objects, through UpdateBounds.
+    void updateAabbs() override;
 };
 
 /// Keeps pairs that PhysicsBackend::PairAllowed refuses out of the broadphase.

@@ -208,6 +208,10 @@ void PhysicsBackend::NearCallback(btBroadphasePair& pair, btCollisionDispatcher&
     Record* a = RecordOf(o0);
     Record* b = RecordOf(o1);
     if (a != nullptr && b != nullptr) {
+        // Proven to overlap, and since then neither side changed but by growing in place: they
+        // still overlap. Most of a growing cylinder's pairs end here.
+        const auto proven = reinterpret_cast<std::uintptr_t>(pair.m_internalInfo1);
+        if (proven != 0 && a->changedAt <= proven && b->changedAt <= proven) return;
         btManifoldArray& scratch = a->backend->manifoldScratch_;
         bool touching = HasPoints(pair, scratch);
         if (touching) {
@@ -215,8 +219,10 @@ void PhysicsBackend::NearCallback(btBroadphasePair& pair, btCollisionDispatcher&
             // (no solver uses them), only the answer whether they still touch. This keeps a
             // growing cylinder cheap over the cubes it already covers.
             if (a->motion != Motion::dynamic && b->motion != Motion::dynamic &&
-                SurelyOverlap(o0, o1))
+                SurelyOverlap(o0, o1)) {
+                pair.m_internalInfo1 = reinterpret_cast<void*>(a->backend->overlapClock_);
                 return;
+            }
             if (a->reshaped || b->reshaped) {
                 // Points made for the old size: start afresh (a contact that is found again in
                 // this step is not a new one).

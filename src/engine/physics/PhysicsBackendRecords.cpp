@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "engine/log/Log.h"
@@ -87,6 +88,7 @@ void PhysicsBackend::Insert(Record& r) {
     } else {
         world_->addCollisionObject(r.object.get(), group, mask);
     }
+    r.boundsSet = false;  // Bullet gave the new proxy its exact bounds
     r.inWorld = true;
     Wake(r);
 }
@@ -98,7 +100,11 @@ void PhysicsBackend::Extract(Record& r) {
     r.inWorld = false;
 }
 
-void PhysicsBackend::Wake(Record& r) {
+void PhysicsBackend::Wake(Record& r, bool grewInPlace) {
+    if (!grewInPlace) {
+        if (overlapClock_ == std::numeric_limits<std::uintptr_t>::max()) ForgetOverlaps();
+        r.changedAt = ++overlapClock_;
+    }
     if (!r.inWorld) return;
     if (r.isBody && r.motion == Motion::dynamic) return;  // dynamic bodies never sleep
     r.object->forceActivationState(ACTIVE_TAG);
@@ -106,6 +112,25 @@ void PhysicsBackend::Wake(Record& r) {
         r.awakeIndex = awake_.size();
         awake_.push_back(&r);
     }
+}
+
+void PhysicsBackend::DropAllPairs() {
+    // Bullet removes an object by searching the whole pair cache for its pairs, twice: after a
+    // long hold at 64 x 64 that is thousands of objects times thousands of pairs (some 240
+    // million instructions a reload). With the pairs gone first, each removal finds none.
+    struct All final : btOverlapCallback {
+        bool processOverlap(btBroadphasePair&) override { return true; }
+    } all;
+    broadphase_->getOverlappingPairCache()->processAllOverlappingPairs(&all, dispatcher_.get());
+}
+
+void PhysicsBackend::ForgetOverlaps() {
+    // The clock ran out (after billions of changes): forget every proof and start again.
+    btBroadphasePairArray& pairs =
+        broadphase_->getOverlappingPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) pairs[i].m_internalInfo1 = nullptr;
+    for (auto& r : records_) r->changedAt = 0;
+    overlapClock_ = 1;
 }
 
 void PhysicsBackend::SleepAwake() {
@@ -139,10 +164,11 @@ void PhysicsBackend::Flush() {
             // Geometry parameters changed: re-read the shapes in place, keeping the contacts.
             Vec3 s = r->transform->lossyScale();
             if (InRange(s, kMaxScale)) {
-                Rescale(*r, s);
+                const bool grew = Rescale(*r, s);
                 if (r->inWorld) {
-                    PlaceObject(*r, r->transform->position(), r->transform->rotation());
-                    Wake(*r);
+                    const bool moved =
+                        PlaceObject(*r, r->transform->position(), r->transform->rotation());
+                    Wake(*r, grew && !moved);
                 }
             }
         }
@@ -330,8 +356,9 @@ void PhysicsBackend::ApplyMaterial(Record& r) {
     r.object->setRollingFriction(0);
 }
 
-void PhysicsBackend::PlaceObject(Record& r, const Vec3& position, const Quat& rotation) {
+bool PhysicsBackend::PlaceObject(Record& r, const Vec3& position, const Quat& rotation) {
     btTransform tr(ToBt(rotation), ToBt(position + rotation * r.offset));
+    const bool moved = !(tr == r.object->getWorldTransform());
     if (r.isBody && r.motion == Motion::dynamic) {
         auto* rb = static_cast<btRigidBody*>(r.object.get());
         rb->setCenterOfMassTransform(tr);  // keeps the velocity
@@ -339,7 +366,8 @@ void PhysicsBackend::PlaceObject(Record& r, const Vec3& position, const Quat& ro
         r.object->setWorldTransform(tr);
         r.object->setInterpolationWorldTransform(tr);
     }
-    if (r.inWorld) world_->updateSingleAabb(r.object.get());
+    if (r.inWorld) world_->UpdateBounds(r.object.get());
+    return moved;
 }
 
 void PhysicsBackend::ReportBadPose(Record& r, const Vec3& p, const Quat& q, const Vec3& s) {
@@ -369,12 +397,30 @@ void PhysicsBackend::RefreshPairs(Record& r) {
 }
 
 BodyState* PhysicsBackend::BodyOn(const GameObject& go) const {
-    for (const auto& comp : go.components()) {
-        auto* b = dynamic_cast<Rigidbody*>(comp.get());
-        BodyState* s = b != nullptr ? b->state_.get() : nullptr;
-        if (s != nullptr && s->backend == this) return s;
+    auto it = on_.find(&go);
+    return it != on_.end() ? it->second.body : nullptr;
+}
+
+const std::vector<Collider*>& PhysicsBackend::CollidersOn(const GameObject& go) {
+    std::vector<Collider*>& out = collidersOnScratch_;
+    out.clear();
+    auto it = on_.find(&go);
+    const ColliderState* first = it != on_.end() ? it->second.colliders : nullptr;
+    if (first == nullptr) return out;
+    if (first->nextOnObject == nullptr) {
+        out.push_back(first->collider);
+        return out;
     }
-    return nullptr;
+    for (const auto& comp : go.components())
+        for (const ColliderState* s = first; s != nullptr; s = s->nextOnObject)
+            if (static_cast<Component*>(s->collider) == comp.get()) out.push_back(s->collider);
+    return out;
+}
+
+void PhysicsBackend::ForgetObjectIfEmpty(const GameObject* go) {
+    auto it = on_.find(go);
+    if (it != on_.end() && it->second.body == nullptr && it->second.colliders == nullptr)
+        on_.erase(it);
 }
 
 Collider* PhysicsBackend::ColliderFor(const Record& r, int childIndex) const {

@@ -22,6 +22,10 @@ void PhysicsBackend::AddCollider(Collider& c) {
     s->index = colliders_.size();
     colliders_.push_back(s);
     c.state_.set(s);
+    s->owner = &c.gameObject();
+    OnObject& on = on_[s->owner];
+    s->nextOnObject = on.colliders;
+    on.colliders = s;
     BodyState* body = BodyOn(c.gameObject());
     if (body != nullptr && !c.isTrigger()) {
         Record& br = *body->record;
@@ -58,13 +62,23 @@ void PhysicsBackend::RemoveCollider(Collider& c) {
         MarkPending(br, true);
         s->body = nullptr;
     }
+    if (auto on = on_.find(s->owner); on != on_.end()) {
+        for (ColliderState** link = &on->second.colliders; *link != nullptr;
+             link = &(*link)->nextOnObject) {
+            if (*link == s) {
+                *link = s->nextOnObject;
+                break;
+            }
+        }
+        ForgetObjectIfEmpty(s->owner);
+    }
     c.state_.set(nullptr);
     SwapRemove(colliders_, &ColliderState::index, s);
     delete s;
 }
 
 void PhysicsBackend::SetRidingTriggers(const GameObject& go, Rigidbody* body, Motion motion) {
-    for (Collider* c : go.GetComponents<Collider>()) {
+    for (Collider* c : CollidersOn(go)) {
         ColliderState* s = c->state_.get();
         if (s == nullptr || s->backend != this || s->own == nullptr || !s->own->trigger) continue;
         Record& r = *s->own;
@@ -89,12 +103,13 @@ void PhysicsBackend::AddBody(Rigidbody& b) {
     s->index = bodies_.size();
     bodies_.push_back(s);
     b.state_.set(s);
+    on_[&go].body = s;
     Motion motion = b.isKinematic_ ? Motion::kinematic : Motion::dynamic;
     Record& r = NewRecord(b.transform(), motion, true);
     r.body = &b;
     s->record = &r;
     // The object's solid colliders become the body's parts.
-    for (Collider* c : go.GetComponents<Collider>()) {
+    for (Collider* c : CollidersOn(go)) {
         ColliderState* cs = c->state_.get();
         if (cs == nullptr || cs->backend != this || c->isTrigger()) continue;
         if (cs->own != nullptr) {
@@ -120,6 +135,8 @@ void PhysicsBackend::RemoveBody(Rigidbody& b) {
     GameObject& go = *r->gameObject;
     DeleteRecord(r);
     b.state_.set(nullptr);
+    if (auto on = on_.find(&go); on != on_.end()) on->second.body = nullptr;
+    ForgetObjectIfEmpty(&go);
     SwapRemove(bodies_, &BodyState::index, s);
     delete s;
     // Its colliders stay behind as static ones.
@@ -149,6 +166,10 @@ void PhysicsBackend::DetachBodyNow(Rigidbody& b) {
             if (cs->own->object) ApplyObjectFlags(*cs->own);
             MarkPending(*cs->own, true);
         }
+    if (auto on = on_.find(r->gameObject); on != on_.end() && on->second.body == s) {
+        on->second.body = nullptr;
+        ForgetObjectIfEmpty(r->gameObject);
+    }
     DeleteRecord(r);
     b.state_.set(nullptr);
     SwapRemove(bodies_, &BodyState::index, s);

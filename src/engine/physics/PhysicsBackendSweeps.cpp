@@ -238,7 +238,7 @@ void PhysicsBackend::SweepFastSpheres() {
         btTransform tr = rb->getWorldTransform();
         tr.setOrigin(p0 + motion * best);
         rb->setCenterOfMassTransform(tr);
-        world_->updateSingleAabb(rb);
+        world_->UpdateBounds(rb);
     }
 }
 

@@ -30,6 +30,10 @@ void PhysicsWorld::FixedStep(float dt) {
     backend_->Step(dt);
 }
 
+void PhysicsWorld::BeforeSceneUnload() {
+    backend_->DropAllPairs();
+}
+
 Vec3 PhysicsWorld::gravity() const {
     return backend_->gravity();
 }

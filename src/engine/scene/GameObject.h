@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/scene/Component.h"
@@ -23,6 +25,18 @@ const std::string& TypeNameOf() {
         return pos == std::string::npos ? full : full.substr(pos + 2);
     }();
     return name;
+}
+
+/// `c` as a T, or nullptr. A final T can only be the component's own type, which typeid tells
+/// without dynamic_cast's walk through the class tree: a level's cubes look their components
+/// up thousands of times per load.
+template <class T>
+T* ComponentAs(Component* c) {
+    if constexpr (std::is_final_v<T>) {
+        return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+    } else {
+        return dynamic_cast<T*>(c);
+    }
 }
 }  // namespace detail
 
@@ -68,12 +82,13 @@ public:
         return ref;
     }
 
-    /// The first component of type T (or derived), or nullptr.
+    /// The first component of type T (or derived), or nullptr. O(components); cheaper for a
+    /// final T, which is only ever itself.
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_) {
             if (c->destroyed_) continue;
-            if (auto* p = dynamic_cast<T*>(c.get())) return p;
+            if (T* p = detail::ComponentAs<T>(c.get())) return p;
         }
         return nullptr;
     }
@@ -83,7 +98,7 @@ public:
         std::vector<T*> out;
         for (const auto& c : components_)
             if (!c->destroyed_)
-                if (auto* p = dynamic_cast<T*>(c.get())) out.push_back(p);
+                if (T* p = detail::ComponentAs<T>(c.get())) out.push_back(p);
         return out;
     }
     /// The first T on this object or below it (depth first); inactive objects are skipped

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <typeinfo>
 
 #include "engine/scene/CloneContext.h"
 #include "engine/scene/Transform.h"
@@ -40,6 +41,8 @@ GameObject& Scene::NewObject(std::string name, Transform* parent, bool isTemplat
     t->awoken_ = true;
     t->createdFrame_ = Time::frameCount();
     obj->transform_ = t.get();
+    // Room for a level cube's components (it has seven) without regrowing the list four times.
+    obj->components_.reserve(8);
     obj->components_.push_back(std::move(t));
     obj->transform_->parent_ = parent;
     obj->transform_->SiblingList().push_back(obj->transform_);
@@ -324,7 +327,7 @@ void Scene::DestroyNow(std::vector<GameObject*>& objects) {
     for (GameObject* o : objects) {
         for (auto& c : o->components_) {
             if (c->destroyed_) continue;
-            if (c->awoken_ && dynamic_cast<Transform*>(c.get()) == nullptr) {
+            if (c->awoken_ && typeid(*c) != typeid(Transform)) {  // Transform is final
                 SafeCall(*c, "OnDestroy", [&] { c->OnDestroy(); });
             }
             c->destroyed_ = true;

@@ -99,8 +99,10 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
 
     SetContextAttributes();
     std::string lastError;
-    w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                  SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
+    const int x = options.x.value_or(SDL_WINDOWPOS_CENTERED);
+    const int y = options.y.value_or(SDL_WINDOWPOS_CENTERED);
+    w->window_ =
+        SDL_CreateWindow(options.title.c_str(), x, y, options.width, options.height, flags);
     if (w->window_ == nullptr) {
         lastError = std::string("the window could not be created: ") + SDL_GetError();
     } else {

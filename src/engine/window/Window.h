@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ struct WindowOptions {
     /// rendered picture, is larger by the display's scale; see Window::pixelScale().
     int width = 540;
     int height = 960;
+    /// Top-left corner of the window's inside in desktop coordinates (screen points); unset:
+    /// centred on the primary display. A fullscreen window fills the display this lies on.
+    std::optional<int> x;
+    std::optional<int> y;
     /// Desktop fullscreen (the desktop's mode, no mode switch) instead of a window.
     bool fullscreen = false;
     bool resizable = true;

@@ -39,21 +39,26 @@ void CubeMover::Awake() {
     // to the middle of the field, into whatever enemy stands there.
     if (auto* animator = gameObject().GetComponent<engine::Animator>()) anim = animator;
     firstPos = transform().position();
+    // The colour event reaches every cube in every frame of a hold: no search per call.
+    renderer_ = gameObject().GetComponent<engine::MeshRenderer>();
 }
 
 void CubeMover::UpdateColor(bool clicked, bool /*disableDeath*/) {
-    engine::MaterialPtr chosen;
+    const engine::MaterialPtr* chosen = &finishedColor;
     if (clicked && isCurrent) {
-        chosen = scaleUpColor;
+        chosen = &scaleUpColor;
     } else {
         isCurrent = false;
-        chosen = finishedColor;
     }
     // A cube whose colour has not been read yet has no material to show; keep what it draws
     // rather than blanking it.
-    if (!chosen) return;
-    if (auto* renderer = gameObject().GetComponent<engine::MeshRenderer>())
-        renderer->SetSharedMaterial(std::move(chosen));
+    if (!*chosen) return;
+    engine::MeshRenderer* renderer = renderer_.get();
+    if (renderer == nullptr) return;
+    // Nearly every cube already shows its material; assigning it again would still drop a
+    // copy the renderer made of its own, so only that case writes.
+    if (renderer->sharedMaterial() == *chosen && !renderer->ownsMaterial()) return;
+    renderer->SetSharedMaterial(*chosen);
 }
 
 void CubeMover::CloseAnimator() {

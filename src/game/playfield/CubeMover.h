@@ -2,6 +2,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/GameObject.h"
 #include "engine/math/Math.h"
@@ -32,6 +33,9 @@ public:
     void OnCollisionEnter(const engine::Collision& collision) override;
     void OnTriggerEnter(engine::Collider& other) override;
     bool WantsUpdate() const override { return false; }
+
+private:
+    engine::Ref<engine::MeshRenderer> renderer_;  // looked up once, in Awake
 };
 
 }  // namespace game

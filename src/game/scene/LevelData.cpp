@@ -87,7 +87,24 @@ std::map<std::string, MarkerCells> LoadMarkers(const std::filesystem::path& file
     return out;
 }
 
-std::vector<Picture> LoadPictures(const std::filesystem::path& dir) {
+engine::Texture2DPtr PictureCache::Load(const std::filesystem::path& file, std::string& error) {
+    std::error_code sizeError, timeError;
+    const std::uintmax_t size = std::filesystem::file_size(file, sizeError);
+    const std::filesystem::file_time_type written =
+        std::filesystem::last_write_time(file, timeError);
+    const std::string key = file.string();
+    if (!sizeError && !timeError) {
+        auto it = entries_.find(key);
+        if (it != entries_.end() && it->second.size == size && it->second.written == written)
+            return it->second.texture;
+    }
+    entries_.erase(key);
+    engine::Texture2DPtr texture = engine::Texture2D::LoadPng(file, error);
+    if (texture && !sizeError && !timeError) entries_[key] = {size, written, texture};
+    return texture;
+}
+
+std::vector<Picture> LoadPictures(const std::filesystem::path& dir, PictureCache* cache) {
     const auto indexFile = dir / "index.json";
     std::ifstream in(indexFile);
     if (!in) throw std::runtime_error("cannot read " + indexFile.string());
@@ -115,7 +132,8 @@ std::vector<Picture> LoadPictures(const std::filesystem::path& dir) {
         }
         const std::string name = entry.value("name", "picture");
         std::string error;
-        auto tex = engine::Texture2D::LoadPng(dir / file, error);
+        auto tex = cache != nullptr ? cache->Load(dir / file, error)
+                                    : engine::Texture2D::LoadPng(dir / file, error);
         if (!tex) {
             engine::Log("scene: picture skipped: " + error);
             continue;

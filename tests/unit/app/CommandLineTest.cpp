@@ -27,6 +27,8 @@ TEST(CommandLineTest, ParsesFlagsInBothForms) {
     EXPECT_EQ(r.options.dataDir, std::filesystem::path("/tmp/x"));
     EXPECT_EQ(r.options.dumpScene, std::filesystem::path("s.json"));
     EXPECT_FALSE(r.options.dev) << "a player gets no developer controls";
+    EXPECT_FALSE(r.options.resolutionGiven) << "the remembered window size is used";
+    EXPECT_FALSE(r.options.windowModeGiven) << "the remembered mode is used";
 
     auto w =
         app::ParseCommandLine({"--resolution", "720x1280", "--fullscreen", "--windowed",
@@ -35,6 +37,8 @@ TEST(CommandLineTest, ParsesFlagsInBothForms) {
     EXPECT_EQ(w.options.width, 720);
     EXPECT_EQ(w.options.height, 1280);
     EXPECT_FALSE(w.options.fullscreen) << "the last of --fullscreen/--windowed wins";
+    EXPECT_TRUE(w.options.resolutionGiven);
+    EXPECT_TRUE(w.options.windowModeGiven);
     EXPECT_EQ(w.options.ads, "nofill");
     EXPECT_EQ(w.options.screenshot, std::filesystem::path("shot.png"));
     EXPECT_TRUE(w.options.nosound);

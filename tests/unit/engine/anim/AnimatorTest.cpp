@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -269,6 +270,64 @@ TEST_F(AnimatorTest, PathsAndActiveFlagsFollowTheCopyOfAnInstantiatedObject) {
     EXPECT_FALSE(marker.activeSelf()) << "the template is untouched";
     ASSERT_EQ(logLines.size(), 1u) << "the missing child is reported once";
     EXPECT_THAT(logLines[0], HasSubstr("'body/missing'"));
+}
+
+TEST_F(AnimatorTest, AnAnimatorAtRestWakesForEveryChange) {
+    // Idle -(bool "open")-> Open, a 0.1 s clip -(finished)-> Done; any state -(trigger "back")->
+    // Idle. Once a state has nothing left to play and no transition holds, the animator rests
+    // until something changes; every kind of change must wake it.
+    auto makeController = [] {
+        auto clip = std::make_shared<AnimationClip>("open");
+        clip->AddLocalScale("", {{0, {1, 1, 1}}, {0.1f, {2, 2, 2}}});
+        auto c = std::make_shared<AnimatorController>();
+        c->AddState("Idle");
+        c->AddState("Open", clip);
+        c->AddState("Done");
+        c->AddTransition("Idle", "Open", AnimatorCondition::Bool("open", true));
+        c->AddTransition("Open", "Done", AnimatorCondition::Finished());
+        c->AddAnyStateTransition("Idle", AnimatorCondition::Trigger("back"));
+        return c;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Animator&)> change;
+        std::vector<std::string> states;  // after each of the next frames
+    };
+    const std::vector<Case> cases = {
+        {"a bool", [](Animator& a) { a.SetBool("open", true); }, {"Open", "Open", "Done", "Done"}},
+        {"a trigger", [](Animator& a) { a.SetTrigger("back"); }, {"Idle", "Idle"}},
+        {"a jump", [](Animator& a) { a.Play("Open"); }, {"Open", "Open", "Done"}},
+        {"a controller",
+         [](Animator& a) {
+             auto other = std::make_shared<AnimatorController>();
+             other->AddState("Elsewhere");
+             a.SetController(other);
+         },
+         {"Elsewhere"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameObject& obj = scene.CreateObject("obj");
+        auto& anim = obj.AddComponent<Animator>(makeController());
+        anim.SetBool("open", true);
+        Frames(6);  // Open plays, then Done: nothing more to do
+        ASSERT_EQ(anim.currentStateName(), "Done");
+        anim.SetBool("open", false);
+        anim.SetTrigger("back");
+        Frames(4);  // back in Idle, at rest there
+        ASSERT_EQ(anim.currentStateName(), "Idle");
+        if (std::string(c.what) == "a trigger") {
+            anim.Play("Done");
+            Frames(3);  // at rest in Done
+        }
+        c.change(anim);
+        for (const std::string& expected : c.states) {
+            Frames(1);
+            EXPECT_EQ(anim.currentStateName(), expected);
+        }
+        Destroy(obj);
+        Frames(1);
+    }
 }
 
 TEST_F(AnimatorTest, BadClipsAndControllersAreRefusedWhileBuilding) {

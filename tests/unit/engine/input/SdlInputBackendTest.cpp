@@ -219,6 +219,25 @@ TEST_F(SdlInputBackendTest, KeysPressedThisFrameWithoutRepeatsAndTypedText) {
     EXPECT_TRUE(f.typedText.empty());
 }
 
+TEST_F(SdlInputBackendTest, AControllersStartButtonIsTheEscapeKey) {
+    // The pause screen reads Escape: Start pauses and resumes a level the same way.
+    constexpr SDL_JoystickID pad = 4;
+    Send(Button(SDL_CONTROLLERBUTTONDOWN, pad, SDL_CONTROLLER_BUTTON_START));
+    InputFrame f = Frame();
+    EXPECT_EQ(f.keysDown, std::vector<Key>{Key::escape});
+    EXPECT_FALSE(f.pressed) << "Start is no press of the pointer";
+    Send(Button(SDL_CONTROLLERBUTTONUP, pad, SDL_CONTROLLER_BUTTON_START));
+    EXPECT_TRUE(Frame().keysDown.empty()) << "letting go is not a second press";
+    // Start and Escape in one frame are one Escape: a pause toggled twice would not pause.
+    Send(KeyDown(SDLK_ESCAPE));
+    Send(Button(SDL_CONTROLLERBUTTONDOWN, pad + 1, SDL_CONTROLLER_BUTTON_START));
+    EXPECT_EQ(Frame().keysDown, std::vector<Key>{Key::escape});
+    // Other buttons stay no key.
+    Send(Button(SDL_CONTROLLERBUTTONDOWN, pad, SDL_CONTROLLER_BUTTON_BACK));
+    Send(Button(SDL_CONTROLLERBUTTONDOWN, pad, SDL_CONTROLLER_BUTTON_B));
+    EXPECT_TRUE(Frame().keysDown.empty());
+}
+
 TEST(ControllerPointerTest, DeadZoneAndResponse) {
     struct Case {
         Vec2 stick;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <ostream>
 #include <set>
 
@@ -178,6 +179,67 @@ TEST_F(PhysicsContactTest, ShrinkingOrGrowingInPlaceUpdatesTheContact) {
             EXPECT_EQ(world.touchingPairCount(), s > 1 ? 1u : 0u) << "scale " << s;
         }
         EXPECT_EQ(CountIn("cube.collision(pill)"), 2);
+        Destroy(cube);
+        Destroy(pill);
+        Frames(1);
+    }
+}
+
+TEST_F(PhysicsContactTest, LongOverlapEndsWhenEitherSideShrinksOrMoves) {
+    // The game's cylinder over a popped cube: a static capsule scaled flat and wide (a sphere of
+    // radius 4 at scale 8) with a small kinematic cube inside it, off the axes, for several
+    // steps. Growing keeps the contact without a new enter. Each change below takes the shapes
+    // apart while their bounds still overlap, so only the narrow phase can tell: the contact
+    // ends, and coming back is a new enter.
+    struct Case {
+        const char* label;
+        std::function<void(GameObject& pill, GameObject& cube)> part;
+        std::function<void(GameObject& pill, GameObject& cube)> rejoin;
+    };
+    const Vec3 wide{8.5f, 0.4f, 8.5f};
+    const Vec3 cubeAt{2, 0, 2};
+    const Case cases[] = {
+        {"the capsule shrinks",
+         [](GameObject& p, GameObject&) {
+             p.transform().SetLocalScale({4.6f, 0.4f, 4.6f});
+         },
+         [wide](GameObject& p, GameObject&) { p.transform().SetLocalScale(wide); }},
+        {"the capsule's radius is set smaller",
+         [](GameObject& p, GameObject&) { p.GetComponent<CapsuleCollider>()->SetRadius(0.27f); },
+         [](GameObject& p, GameObject&) { p.GetComponent<CapsuleCollider>()->SetRadius(0.5f); }},
+        {"the capsule moves",
+         [](GameObject& p, GameObject&) {
+             p.transform().SetPosition({-1.6f, 0, -1.6f});
+         },
+         [](GameObject& p, GameObject&) {
+             p.transform().SetPosition({0, 0, 0});
+         }},
+        {"the cube moves",
+         [](GameObject&, GameObject& c) {
+             c.transform().SetPosition({3.4f, 0, 3.4f});
+         },
+         [cubeAt](GameObject&, GameObject& c) { c.transform().SetPosition(cubeAt); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        journal.clear();
+        GameObject& cube = Box("cube", cubeAt, Body::kinematic, {0.5f, 0.5f, 0.5f});
+        Record(cube);
+        GameObject& pill = Object("pill", {0, 0, 0});
+        pill.AddComponent<CapsuleCollider>();  // radius 0.5, height 2, along y
+        pill.transform().SetLocalScale({8, 0.4f, 8});
+        Frames(3);
+        pill.transform().SetLocalScale(wide);  // grows: the same contact goes on
+        Frames(3);
+        EXPECT_EQ(world.touchingPairCount(), 1u);
+        EXPECT_EQ(CountIn("cube.collision(pill)"), 1);
+        c.part(pill, cube);
+        Frames(2);
+        EXPECT_EQ(world.touchingPairCount(), 0u) << "apart";
+        c.rejoin(pill, cube);
+        Frames(2);
+        EXPECT_EQ(world.touchingPairCount(), 1u) << "together again";
+        EXPECT_EQ(CountIn("cube.collision(pill)"), 2) << "a new enter";
         Destroy(cube);
         Destroy(pill);
         Frames(1);

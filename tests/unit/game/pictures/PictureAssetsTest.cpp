@@ -1,6 +1,6 @@
 // The shipped level pictures and the tool that makes them.
 //
-// Every picture listed in assets/pictures/index.json must be a square 24..32 PNG with a
+// Every picture listed in assets/pictures/index.json must be a square 24..64 PNG with a
 // black frame, whose pixels are all black (outline cells) or exactly one of the palette
 // reference colours, and that leaves most of the field to fill. The tool tests make sure
 // the PNGs are not stale and that broken drawings are rejected with a located message.
@@ -166,7 +166,7 @@ TEST(PictureAssetsTest, EveryListedPictureIsAFramedPaletteField) {
         ASSERT_TRUE(png.error.empty()) << "cannot decode: " << png.error;
         ASSERT_EQ(png.width, png.height) << "not square";
         ASSERT_GE(png.width, 24u);
-        ASSERT_LE(png.width, 32u);
+        ASSERT_LE(png.width, 64u);
 
         const std::uint32_t n = png.width;
         int fillable = 0, badFrame = 0, badColour = 0, translucent = 0;
@@ -198,8 +198,13 @@ TEST(PictureAssetsTest, EveryListedPictureIsAFramedPaletteField) {
 
 TEST(PictureToolTest, ShippedPngsMatchTheirDrawings) {
     if (!HavePython()) GTEST_SKIP() << "python3 not installed";
-    RunResult r = RunTool("check");
-    EXPECT_EQ(r.status, 0) << r.output;
+    // The benchmarks' own pictures (64x64, the largest size the game loads) are built by the
+    // same tool and kept up to date the same way.
+    const fs::path folders[] = {kPictures, kRoot / "bench" / "fixtures" / "pictures"};
+    for (const fs::path& folder : folders) {
+        RunResult r = RunTool("check --dir '" + folder.string() + "'");
+        EXPECT_EQ(r.status, 0) << folder << ": " << r.output;
+    }
 }
 
 TEST(PictureToolTest, BuildWritesOnePixelPerCellTopRowFirst) {
@@ -253,8 +258,8 @@ TEST(PictureToolTest, RejectsBrokenDrawingsNamingFileLineAndColumn) {
          "00_case.txt:7:7: unknown cell character 'Z'"},
         {"ragged row", with([](auto& r) { r[9].pop_back(); }),
          "00_case.txt:12:24: row is 23 cells"},
-        {"too small", with([](auto&) {}, header, 20), "grid width 20 is outside 24..32"},
-        {"too large", with([](auto&) {}, header, 33), "grid width 33 is outside 24..32"},
+        {"too small", with([](auto&) {}, header, 20), "grid width 20 is outside 24..64"},
+        {"too large", with([](auto&) {}, header, 65), "grid width 65 is outside 24..64"},
         {"not square", with([](auto& r) { r.erase(r.begin() + 3); }), "it must be square"},
         {"frame gap", with([](auto& r) { r[10][0] = 'g'; }), "00_case.txt:13:1: frame cell is 'g'"},
         {"no name", with([](auto&) {}, ""), "missing header line 'name:"},
