@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <utility>
 
 #include "engine/log/Log.h"
+#include "engine/ui/FontMatch.h"
 
 namespace engine::ui {
 namespace {
@@ -87,33 +87,11 @@ FontCache& Cache() {
     return cache;
 }
 
-std::string MatchFont(const char* pattern) {
-    // A private configuration, destroyed again: the lookup runs once and nothing of
-    // fontconfig stays behind.
-    std::string out;
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (config == nullptr) return out;
-    if (FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern))) {
-        FcConfigSubstitute(config, pat, FcMatchPattern);
-        FcDefaultSubstitute(pat);
-        FcResult result = FcResultNoMatch;
-        if (FcPattern* match = FcFontMatch(config, pat, &result)) {
-            FcChar8* file = nullptr;
-            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr)
-                out = reinterpret_cast<const char*>(file);
-            FcPatternDestroy(match);
-        }
-        FcPatternDestroy(pat);
-    }
-    FcConfigDestroy(config);
-    return out;
-}
-
 }  // namespace
 
 const std::string& FontLibrary::DefaultFontFile() {
     static const std::string file = [] {
-        std::string f = MatchFont("DejaVu Sans:bold");
+        std::string f = detail::MatchFont("DejaVu Sans:bold");
         if (f.empty()) {
             Log("ui: fontconfig found no font for 'DejaVu Sans:bold' (install fonts-dejavu-core);"
                 " texts draw nothing");
