@@ -9,10 +9,10 @@ set(POPFILL_WEB_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf" CACH
 if(NOT EXISTS "${POPFILL_WEB_FONT}")
   message(FATAL_ERROR "No UI font at ${POPFILL_WEB_FONT}: install fonts-dejavu-core")
 endif()
-# The page around the canvas: the game's own page (web/index.html) once there is one, else a
-# bare one that only fills the window with the canvas.
-if(EXISTS "${CMAKE_SOURCE_DIR}/web/index.html")
-  set(_popfill_default_shell "${CMAKE_SOURCE_DIR}/web/index.html")
+# The page around the canvas: the game's own page (web/shell.html: loading bar, fullscreen
+# button, error screen), else a bare one that only fills the window with the canvas.
+if(EXISTS "${CMAKE_SOURCE_DIR}/web/shell.html")
+  set(_popfill_default_shell "${CMAKE_SOURCE_DIR}/web/shell.html")
 else()
   set(_popfill_default_shell "${CMAKE_SOURCE_DIR}/src/app/web/minimal-shell.html")
 endif()
