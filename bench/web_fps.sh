@@ -55,7 +55,7 @@ for r in $(seq "$runs"); do
   rm -rf "$tmp/profile"
   node --no-warnings --experimental-websocket tools/web-probe.mjs \
     "http://127.0.0.1:$port/index.html?level=$level&seed=1&nosound" --profile "$tmp/profile" \
-    wait:"SDK initialized" sleep:1500 tap:270,400 sleep:900 "hold:270,450,$hold_ms" |
+    wait:"popfill: ready" sleep:1500 tap:270,400 sleep:900 "hold:270,450,$hold_ms" |
     grep -o '"fps":[0-9.]*' | cut -d: -f2 | xargs printf '  run %s: %.1f fps\n' "$r"
 done
 

@@ -9,15 +9,21 @@ set(POPFILL_WEB_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf" CACH
 if(NOT EXISTS "${POPFILL_WEB_FONT}")
   message(FATAL_ERROR "No UI font at ${POPFILL_WEB_FONT}: install fonts-dejavu-core")
 endif()
-# The page around the canvas: the game's own page (web/shell.html: loading bar, fullscreen
-# button, error screen), else a bare one that only fills the window with the canvas.
-if(EXISTS "${CMAKE_SOURCE_DIR}/web/shell.html")
-  set(_popfill_default_shell "${CMAKE_SOURCE_DIR}/web/shell.html")
-else()
-  set(_popfill_default_shell "${CMAKE_SOURCE_DIR}/src/app/web/minimal-shell.html")
+# The page around the canvas: the game's own page (web/shell.html) once there is one, else a
+# bare one that only fills the window with the canvas. -DPOPFILL_WEB_SHELL=FILE picks another.
+# The choice is made again whenever web/ changes, so a shell that arrives later is used.
+if(NOT POPFILL_WEB_SHELL)
+  if(EXISTS "${CMAKE_SOURCE_DIR}/web/shell.html")
+    set(POPFILL_WEB_SHELL "${CMAKE_SOURCE_DIR}/web/shell.html")
+  else()
+    set(POPFILL_WEB_SHELL "${CMAKE_SOURCE_DIR}/src/app/web/minimal-shell.html")
+  endif()
 endif()
-set(POPFILL_WEB_SHELL "${_popfill_default_shell}" CACHE FILEPATH
-    "Emscripten shell file the page is made from ({{{ SCRIPT }}} marks the game's script)")
+if(IS_DIRECTORY "${CMAKE_SOURCE_DIR}/web")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/web")
+else()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}")
+endif()
 set(POPFILL_WEB_PRE_JS "${CMAKE_SOURCE_DIR}/src/app/web/pre.js")
 
 add_executable(popfill src/app/MainWeb.cpp)
@@ -33,13 +39,27 @@ set(_popfill_web_cxx_options ${POPFILL_WEB_COMPILE_OPTIONS}
 foreach(_target popfill_engine popfill_game popfill_app popfill)
   target_compile_options(${_target} PRIVATE ${_popfill_web_cxx_options})
 endforeach()
+# What the page packs into popfill.data, as SOURCE@PATH-IN-THE-PAGE: the game's data and the
+# UI font. More packed files (translations, say) go on this list.
+set(POPFILL_WEB_PRELOAD
+  "${CMAKE_SOURCE_DIR}/assets@/assets"
+  "${POPFILL_WEB_FONT}@/fonts/DejaVuSans-Bold.ttf")
+set(_popfill_web_link_options ${POPFILL_WEB_LINK_OPTIONS})
+set(_popfill_web_packed)
+foreach(_item ${POPFILL_WEB_PRELOAD})
+  list(APPEND _popfill_web_link_options "SHELL:--preload-file ${_item}")
+  string(REGEX REPLACE "@[^@]*$" "" _source "${_item}")
+  if(IS_DIRECTORY "${_source}")
+    file(GLOB_RECURSE _files CONFIGURE_DEPENDS "${_source}/*")
+    list(APPEND _popfill_web_packed ${_files})
+  else()
+    list(APPEND _popfill_web_packed "${_source}")
+  endif()
+endforeach()
 target_link_options(popfill PRIVATE
-  ${POPFILL_WEB_LINK_OPTIONS}
-  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
-  "SHELL:--preload-file ${POPFILL_WEB_FONT}@/fonts/DejaVuSans-Bold.ttf"
+  ${_popfill_web_link_options}
   "SHELL:--pre-js ${POPFILL_WEB_PRE_JS}"
   "SHELL:--shell-file ${POPFILL_WEB_SHELL}")
 # The packed data and the page are inputs the linker does not know of.
-file(GLOB_RECURSE _popfill_web_assets CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*")
 set_property(TARGET popfill APPEND PROPERTY LINK_DEPENDS
-  ${_popfill_web_assets} "${POPFILL_WEB_FONT}" "${POPFILL_WEB_PRE_JS}" "${POPFILL_WEB_SHELL}")
+  ${_popfill_web_packed} "${POPFILL_WEB_PRE_JS}" "${POPFILL_WEB_SHELL}")

@@ -21,7 +21,7 @@
 //     eval:JS           print the value of a JavaScript expression
 // Console lines of the page are printed as they come, prefixed with "console: ".
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
+import { mkdtempSync, readFileSync, writeFileSync, existsSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -46,11 +46,18 @@ const flags = ['--headless', '--disable-gpu', '--no-first-run', '--disable-backg
   '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
   '--remote-debugging-port=0', `--window-size=${size[0]},${size[1]}`, ...extraFlags, 'about:blank'];
 if (process.getuid && process.getuid() === 0) flags.unshift('--no-sandbox');
+// A reused profile still names the port of its last browser.
+rmSync(join(profile, 'DevToolsActivePort'), { force: true });
 const browser = spawn('chromium', flags, { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
 let stderr = '';
 browser.stderr.on('data', (d) => { stderr += d; });
-const stop = (code) => {
+const killBrowser = () => {
   try { process.kill(-browser.pid, 'SIGTERM'); } catch (e) { /* gone already */ }
+};
+// A failed step ends node with an error, which must not leave the browser behind.
+process.on('exit', killBrowser);
+const stop = (code) => {
+  killBrowser();
   process.exit(code);
 };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

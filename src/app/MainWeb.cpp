@@ -38,13 +38,10 @@ namespace {
 const std::filesystem::path kAssets = "/assets";
 const std::filesystem::path kDataDir = "/data";
 
-// The page's query string without the '?' ("level=3&seed=7"), cut to `size` - 1 bytes;
-// returns its whole length in bytes.
+// Tells the page that the game is up: its first frame is on the canvas and takes input.
 // clang-format off
-EM_JS(int, PopfillPageQuery, (char* out, int size), {
-    var query = typeof location !== "undefined" ? location.search.slice(1) : "";
-    stringToUTF8(query, out, size);
-    return lengthBytesUTF8(query);
+EM_JS(void, PopfillSignalReady, (), {
+    if (typeof document !== "undefined" && document.body) document.body.dataset.popfill = "ready";
 });
 // clang-format on
 
@@ -125,6 +122,7 @@ struct WebGame {
     std::unique_ptr<app::GameRuntime> runtime;
     app::FramePacer pacer;
     bool hidden = false;
+    bool ready = false;
     std::uint64_t storeWrites = 0;
     double lastSync = 0;
 
@@ -154,6 +152,13 @@ struct WebGame {
         if (!step.runFrame) return;
         runtime->Frame(step.dt);
         window->SwapBuffers();
+        if (!ready) {
+            // The page keeps its loading screen over the canvas until this.
+            ready = true;
+            PopfillSignalReady();
+            std::cout << "popfill: ready" << std::endl;
+            engine::Log("page: the first frame is drawn");
+        }
         const double now = NowSeconds();
         if (store->writeCount() != storeWrites || now - lastSync >= kIdleSyncSeconds) {
             storeWrites = store->writeCount();
@@ -184,27 +189,12 @@ void RunFrame(void* game) {
     static_cast<WebGame*>(game)->Frame();
 }
 
-/// The options a page may pass in its URL (index.html?level=3&seed=7&ads=off&dev&nosound),
-/// checked as their command-line twins are. A bad one is logged and every one is ignored.
-app::Options PageOptions() {
-    char buffer[512] = {};
-    if (PopfillPageQuery(buffer, sizeof buffer) >= static_cast<int>(sizeof buffer)) {
-        engine::Log("page: ignoring the page's options: the query is too long");
-        return {};
-    }
-    const std::string query = buffer;
-    std::vector<std::string> args;
-    std::size_t from = 0;
-    while (from < query.size()) {
-        std::size_t end = query.find('&', from);
-        if (end == std::string::npos) end = query.size();
-        const std::string item = query.substr(from, end - from);
-        from = end + 1;
-        const std::string name = item.substr(0, item.find('='));
-        if (name == "level" || name == "seed" || name == "ads" || name == "dev" ||
-            name == "nosound")
-            args.push_back("--" + item);
-    }
+/// The options a page passes as the program's arguments (Module.arguments; web/pre.js makes
+/// them from the address, index.html?level=3&seed=7&nosound, when the page gives none),
+/// checked as on the command line. Those that mean nothing in a page (a data folder, a
+/// headless run, ...) are parsed and left unused. A bad one is logged and every one ignored.
+app::Options PageOptions(int argc, char** argv) {
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     app::ParseResult parsed = app::ParseCommandLine(args);
     if (!parsed.ok()) {
         engine::Log("page: ignoring the page's options: " + parsed.error);
@@ -215,11 +205,9 @@ app::Options PageOptions() {
 
 /// Opens the window, the store and the runtime and builds the first scene. Nothing, after
 /// logging why, when the game cannot start.
-WebGame* Start() {
-    engine::Logger::SetFile(kDataDir / "popfill.log");
+WebGame* Start(const app::Options& page) {
     engine::Log("popfill " POPFILL_VERSION " starting in the browser; data folder " +
                 kDataDir.string());
-    const app::Options page = PageOptions();
     engine::Random::InitState(page.seed ? *page.seed : std::random_device{}());
     game::EncryptedPlayerPrefs::SetKeySource(kAssets / "config" / "store_keys.json");
 
@@ -282,8 +270,9 @@ WebGame* Start() {
 
 }  // namespace
 
-int main() {
-    WebGame* game = Start();
+int main(int argc, char** argv) {
+    engine::Logger::SetFile(kDataDir / "popfill.log");
+    WebGame* game = Start(PageOptions(argc, argv));
     if (game == nullptr) return 1;
     // fps 0: one frame per animation frame of the browser, which follows the display and
     // stops while the page is hidden. main() returns at once; the loop goes on.

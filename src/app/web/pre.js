@@ -26,6 +26,19 @@
     });
   };
 
+  // A page that passes no arguments gets them from its address, as the game's own page does:
+  // ?level=3&seed=7 runs "--level 3 --seed 7", a bare ?nosound runs "--nosound".
+  if (!Module['arguments'] && typeof location !== 'undefined' &&
+      typeof URLSearchParams !== 'undefined') {
+    var args = [];
+    new URLSearchParams(location.search).forEach(function (value, key) {
+      if (!/^[a-z][a-z0-9-]*$/.test(key)) return;
+      args.push('--' + key);
+      if (value !== '') args.push(value);
+    });
+    Module['arguments'] = args;
+  }
+
   if (!Module['preRun']) Module['preRun'] = [];
   if (typeof Module['preRun'] === 'function') Module['preRun'] = [Module['preRun']];
   Module['preRun'].push(function () {
