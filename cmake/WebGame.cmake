@@ -10,14 +10,18 @@ if(NOT EXISTS "${POPFILL_WEB_FONT}")
   message(FATAL_ERROR "No UI font at ${POPFILL_WEB_FONT}: install fonts-dejavu-core")
 endif()
 # The page around the canvas: the game's own page (web/shell.html) once there is one, else a
-# bare one that only fills the window with the canvas. -DPOPFILL_WEB_SHELL=FILE picks another.
-# The choice is made again whenever web/ changes, so a shell that arrives later is used.
-if(NOT POPFILL_WEB_SHELL)
-  if(EXISTS "${CMAKE_SOURCE_DIR}/web/shell.html")
-    set(POPFILL_WEB_SHELL "${CMAKE_SOURCE_DIR}/web/shell.html")
-  else()
-    set(POPFILL_WEB_SHELL "${CMAKE_SOURCE_DIR}/src/app/web/minimal-shell.html")
-  endif()
+# bare one that only fills the window with the canvas. -DPOPFILL_WEB_SHELL_FILE=FILE picks
+# another. The choice is made again whenever web/ changes, so a shell that arrives later is
+# used; an older build folder's cached choice is dropped for the same reason.
+unset(POPFILL_WEB_SHELL CACHE)
+set(POPFILL_WEB_SHELL_FILE "" CACHE FILEPATH
+    "Emscripten shell file the page is made from ({{{ SCRIPT }}} marks the game's script)")
+if(POPFILL_WEB_SHELL_FILE)
+  set(POPFILL_WEB_SHELL "${POPFILL_WEB_SHELL_FILE}")
+elseif(EXISTS "${CMAKE_SOURCE_DIR}/web/shell.html")
+  set(POPFILL_WEB_SHELL "${CMAKE_SOURCE_DIR}/web/shell.html")
+else()
+  set(POPFILL_WEB_SHELL "${CMAKE_SOURCE_DIR}/src/app/web/minimal-shell.html")
 endif()
 if(IS_DIRECTORY "${CMAKE_SOURCE_DIR}/web")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/web")
