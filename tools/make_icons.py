@@ -27,7 +27,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SOURCE = os.path.join(ROOT, "assets", "pictures", "00_heart.txt")
 ICON_DIR = os.path.join(ROOT, "packaging", "icons", "hicolor")
 NAME = "popfill"
-SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+SIZES = (16, 22, 24, 32, 48, 64, 128, 192, 256, 512)  # 192 and 512: the web manifest
 SVG_SIZE = 256  # the size a viewer shows the SVG at unless told otherwise
 
 

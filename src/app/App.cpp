@@ -21,6 +21,7 @@
 #include "app/SceneDump.h"
 #include "app/WindowMemory.h"
 #include "app/WindowPlacement.h"
+#include "engine/i18n/Translate.h"
 #include "engine/input/Replay.h"
 #include "engine/input/ScriptedInputBackend.h"
 #include "engine/input/SdlInputBackend.h"
@@ -216,6 +217,24 @@ std::filesystem::path FindAssetsDir() {
     return POPFILL_DATA_DIR;
 }
 
+std::filesystem::path FindLocaleDir() {
+    const std::filesystem::path exe = ExecutableDir();
+    if (!exe.empty()) {
+        for (auto candidate : {exe / POPFILL_LOCALE_DIR_FROM_BINDIR, exe / "locale"}) {
+            std::error_code ec;
+            for (std::filesystem::directory_iterator it(candidate, ec), end; !ec && it != end;
+                 it.increment(ec)) {
+                const auto catalogue =
+                    it->path() / "LC_MESSAGES" / (std::string(engine::kTextDomain) + ".mo");
+                std::error_code fileError;
+                if (std::filesystem::is_regular_file(catalogue, fileError))
+                    return candidate.lexically_normal();
+            }
+        }
+    }
+    return POPFILL_LOCALE_DIR;
+}
+
 int Run(const std::vector<std::string>& args) {
     ParseResult parsed = ParseCommandLine(args);
     if (!parsed.ok()) {
@@ -224,6 +243,8 @@ int Run(const std::vector<std::string>& args) {
         return 2;
     }
     const Options& options = parsed.options;
+    // Before any text is shown, so that --help, too, comes in the player's language.
+    const engine::LanguageSetup language = engine::SetUpLanguage(FindLocaleDir(), options.language);
     if (options.help) {
         std::cout << HelpText();
         return 0;
@@ -252,6 +273,9 @@ int Run(const std::vector<std::string>& args) {
     engine::Logger::SetFile(dataDir / "popfill.log");
     engine::Log("popfill " POPFILL_VERSION " starting; data folder " + dataDir.string());
     for (const std::string& note : data->notes) engine::Log(note);
+    engine::Log("i18n: texts in " + (language.language.empty() ? "English" : language.language) +
+                " (" + language.asked + ")" +
+                (language.problem.empty() ? "" : "; not as asked: " + language.problem));
 
     std::uint32_t seed = options.seed ? *options.seed : std::random_device{}();
     engine::Random::InitState(seed);

@@ -15,4 +15,9 @@ int Run(const std::vector<std::string>& args);
 /// (the build tree's link to the source data); else the configured data folder's full path.
 std::filesystem::path FindAssetsDir();
 
+/// The folder with the translations (<dir>/<language>/LC_MESSAGES/popfill.mo): the configured
+/// locale folder found relative to the binary's own folder, or <exe>/locale (the build tree's
+/// catalogues), whichever holds a catalogue of the game; else the configured full path.
+std::filesystem::path FindLocaleDir();
+
 }  // namespace app

@@ -1,7 +1,11 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
+#include <sstream>
+
+#include "engine/i18n/Translate.h"
 
 namespace app {
 namespace {
@@ -15,35 +19,81 @@ bool ParseNumber(const std::string& text, T& out) {
     return ec == std::errc() && ptr == last;
 }
 
+/// "en, de, es".
+std::string LanguageNames() {
+    std::string names;
+    for (const std::string& language : ShippedLanguages())
+        names += (names.empty() ? "" : ", ") + language;
+    return names;
+}
+
 }  // namespace
 
+const std::vector<std::string>& ShippedLanguages() {
+    static const std::vector<std::string> languages = [] {
+        std::vector<std::string> out{"en"};
+        std::istringstream list(POPFILL_LANGUAGES);
+        for (std::string language; list >> language;) out.push_back(language);
+        return out;
+    }();
+    return languages;
+}
+
 std::string HelpText() {
-    return "Usage: popfill [options]\n"
-           "\n"
-           "Press and hold to grow a shape that fills the picture; let go to score.\n"
-           "\n"
-           "Options:\n"
-           "  --help              show this help and exit\n"
-           "  --version           show the version and exit\n"
-           "  --data-dir DIR      keep saves, settings and logs in DIR instead of the user\n"
-           "                      data folder\n"
-           "  --headless          run without a window; every frame advances 0.02 s\n"
-           "  --fixed-step        in the window too, every frame advances 0.02 s (for\n"
-           "                      reproducible screenshots and recordings)\n"
-           "  --frames N          stop after N frames (N >= 1)\n"
-           "  --seed S            seed the random source with S (0 to 4294967295)\n"
-           "  --dump-scene FILE   at the last frame, write the scene tree to FILE as JSON\n"
-           "  --replay FILE       play the input recorded in FILE (JSON) instead of the pointer\n"
-           "  --nosound           play no sound\n"
-           "  --resolution WxH    window size, e.g. 540x960 (default)\n"
-           "  --fullscreen        fill the screen\n"
-           "  --windowed          play in a window (default)\n"
-           "  --screenshot FILE   at the last frame, write what is on screen to FILE (PNG)\n"
-           "  --ads MODE          ads: local (default), off, or nofill (every ad fails)\n"
-           "  --level N           start at level N (1 is the first level) instead of the saved "
-           "one\n"
-           "  --dev               developer controls: the keys N (next level), P (previous\n"
-           "                      level) and R (restart), the DEV button and its panel\n";
+    struct Entry {
+        const char* option;
+        const char* text;  // translated when shown; a line break goes on in the text column
+    };
+    static constexpr Entry kEntries[] = {
+        {"--help", engine::TrNoop("show this help and exit")},
+        {"--version", engine::TrNoop("show the version and exit")},
+        {"--data-dir DIR", engine::TrNoop("keep saves, settings and logs in DIR instead of the "
+                                          "user\ndata folder")},
+        {"--headless", engine::TrNoop("run without a window; every frame advances 0.02 s")},
+        {"--fixed-step", engine::TrNoop("in the window too, every frame advances 0.02 s (for\n"
+                                        "reproducible screenshots and recordings)")},
+        {"--frames N", engine::TrNoop("stop after N frames (N >= 1)")},
+        {"--seed S", engine::TrNoop("seed the random source with S (0 to 4294967295)")},
+        {"--dump-scene FILE",
+         engine::TrNoop("at the last frame, write the scene tree to FILE as JSON")},
+        {"--replay FILE",
+         engine::TrNoop("play the input recorded in FILE (JSON) instead of the pointer")},
+        {"--nosound", engine::TrNoop("play no sound")},
+        {"--resolution WxH", engine::TrNoop("window size, e.g. 540x960 (default)")},
+        {"--fullscreen", engine::TrNoop("fill the screen")},
+        {"--windowed", engine::TrNoop("play in a window (default)")},
+        {"--screenshot FILE",
+         engine::TrNoop("at the last frame, write what is on screen to FILE (PNG)")},
+        {"--ads MODE", engine::TrNoop("ads: local (default), off, or nofill (every ad fails)")},
+        {"--level N",
+         engine::TrNoop("start at level N (1 is the first level) instead of the saved one")},
+        // TRANSLATORS: {0} is the list of languages, such as "en, de, es".
+        {"--lang LANG", engine::TrNoop("show the texts in LANG: {0} (default: the system's\n"
+                                       "language)")},
+        {"--dev", engine::TrNoop("developer controls: the keys N (next level), P (previous\n"
+                                 "level) and R (restart), the DEV button and its panel")},
+    };
+    constexpr std::size_t kTextColumn = 22;
+
+    const std::string languages = LanguageNames();
+    std::string out = engine::Tr("Usage: popfill [options]") + "\n\n" +
+                      engine::Tr(
+                          "Press and hold to grow a shape that fills the picture; let go "
+                          "to score.") +
+                      "\n\n" + engine::Tr("Options:") + "\n";
+    for (const Entry& e : kEntries) {
+        std::string line = "  " + std::string(e.option);
+        line.resize(std::max(kTextColumn, line.size() + 1), ' ');
+        const std::string text = engine::Substitute(engine::Tr(e.text), {languages});
+        for (const char c : text) {
+            if (c == '\n')
+                line += "\n" + std::string(kTextColumn, ' ');
+            else
+                line += c;
+        }
+        out += line + "\n";
+    }
+    return out;
 }
 
 std::string VersionText() {
@@ -141,6 +191,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!ParseNumber(v, n) || n < 1 || n > 100000)
                 return fail("--level: '" + v + "' is not a level number from 1 to 100000");
             r.options.level = n - 1;
+        } else if (arg == "--lang") {
+            const std::vector<std::string>& shipped = ShippedLanguages();
+            if (!value(v)) return fail("--lang needs a language: " + LanguageNames());
+            if (std::find(shipped.begin(), shipped.end(), v) == shipped.end())
+                return fail("--lang: '" + v +
+                            "' is not one of the languages shipped: " + LanguageNames());
+            r.options.language = v;
         } else if (arg == "--fixed-step") {
             if (!takesNoValue()) return fail(arg + " takes no value");
             r.options.fixedStep = true;

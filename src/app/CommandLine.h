@@ -26,7 +26,8 @@ struct Options {
     std::optional<std::filesystem::path> screenshot;  // PNG of the last frame
     std::string ads = "local";                        // local | off | nofill
     std::optional<int> level;                         // start at this level (0-based)
-    bool dev = false;  // the developer keys, the DEV button and the developer panel
+    bool dev = false;      // the developer keys, the DEV button and the developer panel
+    std::string language;  // --lang: one of ShippedLanguages(); empty follows the system
 
     // --resolution, or --fullscreen / --windowed, was given: it wins over the window's
     // remembered size or mode, for this run.
@@ -44,7 +45,11 @@ struct ParseResult {
 /// Parses argv[1..]. Flags take "--name value" or "--name=value".
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
 
-/// The text printed by --help.
+/// The languages the game's texts come in: "en" (the texts in the code) first, then one per
+/// catalogue built with it ("de", "es").
+const std::vector<std::string>& ShippedLanguages();
+
+/// The text printed by --help, in the language in force.
 std::string HelpText();
 
 /// The text printed by --version: the version, the copyright line and the licence, as GNU

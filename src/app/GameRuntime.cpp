@@ -15,8 +15,8 @@ const engine::AdOverlay& ScreenOf(const engine::AdClient& ads, const engine::AdO
     return local != nullptr ? local->overlay() : none;
 }
 
-std::unique_ptr<engine::RenderSystem> MakeRenderer(engine::Window* window) {
-    if (window != nullptr) return std::make_unique<engine::RenderSystem>(*window);
+std::unique_ptr<engine::RenderSystem> MakeRenderer(engine::Window* window, int msaaSamples) {
+    if (window != nullptr) return std::make_unique<engine::RenderSystem>(*window, msaaSamples);
     return std::make_unique<engine::RenderSystem>(GameRuntime::kHeadlessWidth,
                                                   GameRuntime::kHeadlessHeight);
 }
@@ -29,7 +29,7 @@ GameRuntime::GameRuntime(const GameClients& clients, engine::SceneBuilder mainSc
       audio_(options.audio),
       input_(&clients.input),
       adOverlay_(ScreenOf(clients.ads, noAdScreen_)),
-      render_(MakeRenderer(options.window)),
+      render_(MakeRenderer(options.window, options.msaaSamples)),
       storeSystem_(clients.store),
       haptics_(clients.haptics),
       ui_(engine_) {

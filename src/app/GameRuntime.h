@@ -42,6 +42,9 @@ struct GameRuntimeOptions {
     /// runtime). Null: the headless renderer on a kHeadlessWidth × kHeadlessHeight screen.
     engine::Window* window = nullptr;
     engine::AudioSystem::Mode audio = engine::AudioSystem::Mode::off;
+    /// Samples per pixel of the window's renderer (RenderSystem's msaaSamples): by default
+    /// chosen from the GL renderer's name, which a browser hides behind its own.
+    int msaaSamples = engine::RenderSystem::kAutoMsaa;
 };
 
 /// The game as it runs: the engine with its systems in the game's frame order, the service

@@ -1,17 +1,21 @@
 // Every screen of the real main scene laid out by the UI system at a small and a large
-// portrait phone and in a landscape window: each text the player can see lies inside the
-// screen and off the board, as the real camera shows the board at that moment.
+// portrait phone and in a landscape window, in every language the game ships: each text the
+// player can see lies inside the screen and off the board, as the real camera shows the board
+// at that moment, and no translation is shrunk past reading to fit its place.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Transform.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/Text.h"
 #include "game/core/EncryptedPlayerPrefs.h"
 #include "game/core/EventManager.h"
@@ -19,7 +23,9 @@
 #include "game/core/LevelRange.h"
 #include "game/ui/FirstTimeHints.h"
 #include "game/ui/UserInterface.h"
+#include "game/ui/PauseMenu.h"
 #include "scene/MainSceneFixture.h"
+#include "support/Language.h"
 
 using namespace game;
 
@@ -40,8 +46,20 @@ bool Overlap(const engine::ScreenRect& a, const engine::ScreenRect& b) {
            b.y < a.y + a.height;
 }
 
-class TextFitSceneTest : public scenetest::MainSceneFixture {
+class TextFitSceneTest : public scenetest::MainSceneFixture,
+                         public ::testing::WithParamInterface<std::string> {
 protected:
+    void SetUp() override {
+        MainSceneFixture::SetUp();
+        language_.emplace(GetParam());
+        ASSERT_EQ(language_->setup().language, GetParam() == "en" ? "" : GetParam())
+            << "the build's catalogue: " << language_->setup().problem;
+    }
+    void TearDown() override {
+        MainSceneFixture::TearDown();
+        language_.reset();
+    }
+
     void Resize(Size s) {
         size = s;
         runtime.render().SetHeadlessScreenSize(s.w, s.h);
@@ -82,10 +100,13 @@ protected:
         return {x0, y0, x1 - x0, y1 - y0};
     }
 
-    /// Checks every text drawn in the last frame; returns how many there were.
-    int ExpectTextsFit(const std::string& screen) {
+    /// Checks every text drawn in the last frame; returns how many there were. `overBoard`:
+    /// the screen is meant to cover the board (the pause card).
+    int ExpectTextsFit(const std::string& screen, bool overBoard = false) {
         SCOPED_TRACE(screen + " at " + std::to_string(size.w) + "x" + std::to_string(size.h));
         const engine::ScreenRect board = BoardOnScreen();
+        const float scale =
+            engine.scene().Find("Canvas")->GetComponent<engine::ui::Canvas>()->scaleFactor();
         constexpr float kSlack = 0.5f;  // glyphs are placed on whole pixels
         int seen = 0;
         std::function<void(engine::Transform&)> walk = [&](engine::Transform& t) {
@@ -99,7 +120,15 @@ protected:
                             r.x + r.width <= static_cast<float>(size.w) + kSlack &&
                             r.y + r.height <= static_cast<float>(size.h) + kSlack)
                     << what << " runs off the screen";
-                EXPECT_FALSE(Overlap(r, board)) << what << " covers the board " << Show(board);
+                if (!overBoard)
+                    EXPECT_FALSE(Overlap(r, board)) << what << " covers the board " << Show(board);
+                // Every label may shrink to fit, but a text that needs to shrink past this
+                // is too long for its place (the English praise words keep four fifths).
+                constexpr float kLegible = 0.75f;
+                EXPECT_GE(static_cast<float>(text->lastPixelSize()),
+                          kLegible * static_cast<float>(text->PixelSize(scale)))
+                    << what << " is drawn at " << text->lastPixelSize() << " px, made for "
+                    << text->PixelSize(scale) << " px";
             }
             for (int i = 0; i < t.childCount(); ++i) walk(t.GetChild(i));
         };
@@ -108,16 +137,22 @@ protected:
     }
 
     Size size{};
+    std::optional<testsupport::ScopedLanguage> language_;
 };
 
-TEST_F(TextFitSceneTest, EveryScreensTextsLieOnScreenAndOffTheBoard) {
-    // The longest card of any level (the looped ones too), and the level that shows it.
+TEST_P(TextFitSceneTest, EveryScreensTextsLieOnScreenAndOffTheBoard) {
+    // The widest card of any level (the looped ones too), and the level that shows it.
     const int pictures = Load(0).pictureCount();
-    int cardLevel = 0;
+    int cardLevel = 0, widest = 0;
     std::string longest;
-    for (int level = 0; level < 2 * pictures; ++level)
-        for (const EnemyCard& card : EnemyCardsFor(level, pictures))
-            if (card.text.size() > longest.size()) longest = card.text, cardLevel = level;
+    for (int level = 0; level < 2 * pictures; ++level) {
+        for (const EnemyCard& card : EnemyCardsFor(level, pictures)) {
+            const int width = engine::ui::FontLibrary::Measure(
+                                  engine::ui::FontLibrary::DefaultFontFile(), card.text, 52)
+                                  .x;
+            if (width > widest) widest = width, longest = card.text, cardLevel = level;
+        }
+    }
     ASSERT_FALSE(longest.empty());
 
     for (const Size s : kSizes) {
@@ -148,6 +183,15 @@ TEST_F(TextFitSceneTest, EveryScreensTextsLieOnScreenAndOffTheBoard) {
         EXPECT_EQ(engine.scene().Find("Fill Amount")->GetComponent<engine::ui::Text>()->text,
                   "100%");
         EXPECT_GE(ExpectTextsFit("heads-up display"), 3);
+
+        // The pause card over the level, with a switch off.
+        engine.scene().Find("Pause")->GetComponent<PauseMenu>()->Pause();
+        Frames(2);
+        engine.scene().Find("Pause")->GetComponent<PauseMenu>()->Sound();
+        Frames(2);
+        EXPECT_GE(ExpectTextsFit("pause", /*overBoard=*/true), 10);
+        engine.scene().Find("Pause")->GetComponent<PauseMenu>()->Resume();
+        Frames(2);
 
         // The won screen with every praise word, under the finish camera.
         gm.showLightnings();
@@ -181,5 +225,8 @@ TEST_F(TextFitSceneTest, EveryScreensTextsLieOnScreenAndOffTheBoard) {
         EXPECT_GE(ExpectTextsFit("developer panel"), 8);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, TextFitSceneTest, ::testing::ValuesIn(testsupport::Languages()),
+                         testsupport::LanguageName);
 
 }  // namespace

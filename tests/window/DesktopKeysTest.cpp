@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -191,10 +193,14 @@ private:
     }
 
     Window Find(Window w) {
-        char* name = nullptr;
-        if (XFetchName(display_, w, &name) != 0 && name != nullptr) {
-            const bool found = std::strcmp(name, "popfill") == 0;
-            XFree(name);
+        // The game runs with a UTF-8 character type, so its title comes as UTF8_STRING, which
+        // XFetchName does not return; "popfill" reads the same in either encoding.
+        XTextProperty title{};
+        if (XGetWMName(display_, w, &title) != 0 && title.value != nullptr) {
+            const bool found =
+                title.format == 8 && std::string_view(reinterpret_cast<const char*>(title.value),
+                                                      title.nitems) == "popfill";
+            XFree(title.value);
             if (found) return w;
         }
         Window root = 0, parent = 0, *children = nullptr;

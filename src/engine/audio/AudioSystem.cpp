@@ -2,13 +2,13 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
-#include <AL/alext.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioLoopback.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
@@ -154,42 +154,11 @@ bool AudioSystem::OpenDevice() {
 }
 
 bool AudioSystem::OpenLoopback(int rate) {
-    if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") == ALC_FALSE) return false;
-    auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
-        alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-    auto isSupported = reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(
-        alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
-    auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
-        alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-    if (openLoopback == nullptr || isSupported == nullptr || render == nullptr) return false;
-
-    ALCdevice* device = openLoopback(nullptr);
-    if (device == nullptr) return false;
-    if (isSupported(device, rate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT) == ALC_FALSE) {
-        Log("audio: the loopback device cannot render " + std::to_string(rate) +
-            " Hz stereo float");
-        alcCloseDevice(device);
-        return false;
-    }
-    // Plain stereo panning without HRTF, so what is rendered is what tests measure.
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
-                                 ALC_STEREO_SOFT,
-                                 ALC_FORMAT_TYPE_SOFT,
-                                 ALC_FLOAT_SOFT,
-                                 ALC_FREQUENCY,
-                                 rate,
-                                 ALC_HRTF_SOFT,
-                                 ALC_FALSE,
-                                 0};
-    ALCcontext* context = alcCreateContext(device, attributes);
-    if (context == nullptr || alcMakeContextCurrent(context) == ALC_FALSE) {
-        if (context != nullptr) alcDestroyContext(context);
-        alcCloseDevice(device);
-        return false;
-    }
-    device_ = device;
-    context_ = context;
-    renderSamples_ = reinterpret_cast<void*>(render);
+    detail::LoopbackDevice loopback;
+    if (!detail::OpenLoopbackDevice(rate, loopback)) return false;
+    device_ = loopback.device;
+    context_ = loopback.context;
+    renderSamples_ = loopback.render;
     return true;
 }
 
@@ -220,7 +189,7 @@ std::vector<float> AudioSystem::RenderLoopback(int frames) {
     frames = std::min(frames, kMaxRenderSeconds * loopbackRate_);
     std::vector<float> out(static_cast<std::size_t>(frames) * kLoopbackChannels);
     MakeCurrent();
-    reinterpret_cast<LPALCRENDERSAMPLESSOFT>(renderSamples_)(Dev(device_), out.data(), frames);
+    detail::RenderLoopbackSamples(device_, renderSamples_, out.data(), frames);
     return out;
 }
 
@@ -278,10 +247,9 @@ void AudioSystem::EndFrame() {
     constexpr int kChunk = 4096;
     scratch_.resize(static_cast<std::size_t>(kChunk) * kLoopbackChannels);
     MakeCurrent();
-    auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(renderSamples_);
     while (frames > 0) {
         const int n = std::min(frames, kChunk);
-        render(Dev(device_), scratch_.data(), n);
+        detail::RenderLoopbackSamples(device_, renderSamples_, scratch_.data(), n);
         frames -= n;
     }
 }

@@ -1,8 +1,8 @@
 #include "engine/fx/ParticleSystem.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -20,7 +20,11 @@ namespace {
 std::uint32_t SeedFrom(const Transform& t) {
     const Vec3 p = t.position();
     std::uint32_t h = 2166136261u;
-    for (float f : {p.x, p.y, p.z}) h = (h ^ std::bit_cast<std::uint32_t>(f)) * 16777619u;
+    for (float f : {p.x, p.y, p.z}) {
+        std::uint32_t bits = 0;  // std::bit_cast, which libc++ 13 (the browser build) lacks
+        std::memcpy(&bits, &f, sizeof bits);
+        h = (h ^ bits) * 16777619u;
+    }
     return (h ^ static_cast<std::uint32_t>(t.GetSiblingIndex())) * 16777619u;
 }
 

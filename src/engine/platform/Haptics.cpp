@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/platform/HapticsWorker.h"
 #include "engine/time/Time.h"
 
 namespace engine {
@@ -16,7 +17,7 @@ constexpr double kDueSlack = 1e-6;
 }  // namespace
 
 Haptics::Haptics(HapticsBackend& backend, HapticsSettings settings)
-    : backend_(backend), settings_(std::move(settings)) {
+    : backend_(backend), settings_(std::move(settings)), threadFree_(settings_.threadFree) {
     if (!(settings_.continuousRefresh > 0.005)) settings_.continuousRefresh = 0.005;
     if (!(settings_.continuousWindow >= settings_.continuousRefresh))
         settings_.continuousWindow = settings_.continuousRefresh;
@@ -27,10 +28,7 @@ Haptics::~Haptics() {
         std::lock_guard lock(mutex_);
         continuous_.active = false;
     }
-    if (worker_.joinable()) {
-        worker_.request_stop();  // wakes the thread through its stop token
-        worker_.join();
-    }
+    worker_.reset();  // stops and joins the thread
     std::lock_guard lock(mutex_);
     backend_.Stop();  // leave no motor running for the rest of a send window
 }
@@ -38,7 +36,7 @@ Haptics::~Haptics() {
 // --- patterns (main thread) --------------------------------------------------------------
 
 void Haptics::Play(HapticType type, bool onRumble) {
-    if (type == HapticType::none || !onRumble) return;
+    if (type == HapticType::none || (!onRumble && !backend_.isPhoneHaptics())) return;
     PlayPattern(PredefinedPattern(type));
 }
 
@@ -61,7 +59,7 @@ void Haptics::PlayPattern(const HapticPattern& pattern) {
         PlayDueSteps();
     } else if (continuous_.active) {
         continuous_.dirty = true;
-        wake_.notify_all();
+        WakeContinuous();
     }
 }
 
@@ -78,7 +76,7 @@ void Haptics::PlayDueSteps() {
         patternActive_ = false;
         if (continuous_.active) {
             continuous_.dirty = true;  // the continuous haptic takes over again
-            wake_.notify_all();
+            WakeContinuous();
         }
     }
 }
@@ -94,6 +92,7 @@ void Haptics::BeginFrame() {
     {
         std::lock_guard lock(mutex_);
         backend_.Poll();
+        if (worker_ == nullptr && continuous_.active) SendContinuous();
     }
     Advance(settings_.frameSeconds ? settings_.frameSeconds() : Time::deltaTime());
 }
@@ -106,7 +105,7 @@ void Haptics::Stop() {
     continuous_.active = false;
     continuous_.dirty = false;
     backend_.Stop();
-    wake_.notify_all();
+    if (worker_ != nullptr) worker_->Wake();
 }
 
 // --- the continuous haptic -----------------------------------------------------------------
@@ -118,40 +117,38 @@ void Haptics::PlayContinuous(float intensity, float sharpness, float durationSec
     }
     double seconds = std::min(static_cast<double>(durationSeconds), kMaxContinuousSeconds);
     auto [low, high] = RumbleLevels(intensity, sharpness);
-    {
-        std::lock_guard lock(mutex_);
-        continuous_.active = true;
-        continuous_.dirty = true;
-        continuous_.low = low;
-        continuous_.high = high;
-        continuous_.end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(seconds));
+    std::lock_guard lock(mutex_);
+    continuous_.active = true;
+    continuous_.dirty = true;
+    continuous_.low = low;
+    continuous_.high = high;
+    continuous_.end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>(seconds));
+    if (worker_ == nullptr && !threadFree_) {
+        // The thread waits for this lock before its first send.
+        worker_ = detail::StartHapticsWorker(mutex_, [this] { return SendContinuous(); });
+        threadFree_ = worker_ == nullptr;
     }
-    wake_.notify_all();
-    if (!worker_.joinable()) worker_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+    WakeContinuous();
 }
 
 void Haptics::UpdateContinuous(float intensity, float sharpness) {
     auto [low, high] = RumbleLevels(intensity, sharpness);
-    {
-        std::lock_guard lock(mutex_);
-        if (!continuous_.active) return;
-        continuous_.low = low;
-        continuous_.high = high;
-        continuous_.dirty = true;
-    }
-    wake_.notify_all();
+    std::lock_guard lock(mutex_);
+    if (!continuous_.active) return;
+    continuous_.low = low;
+    continuous_.high = high;
+    continuous_.dirty = true;
+    WakeContinuous();
 }
 
 void Haptics::StopContinuous() {
-    {
-        std::lock_guard lock(mutex_);
-        if (!continuous_.active) return;
-        continuous_.active = false;
-        continuous_.dirty = false;
-        if (!patternActive_) backend_.Stop();
-    }
-    wake_.notify_all();
+    std::lock_guard lock(mutex_);
+    if (!continuous_.active) return;
+    continuous_.active = false;
+    continuous_.dirty = false;
+    if (!patternActive_) backend_.Stop();
+    if (worker_ != nullptr) worker_->Wake();
 }
 
 bool Haptics::isContinuousPlaying() const {
@@ -159,35 +156,33 @@ bool Haptics::isContinuousPlaying() const {
     return continuous_.active;
 }
 
-void Haptics::Run(std::stop_token stop) {
-    const auto refresh = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(settings_.continuousRefresh));
-    std::unique_lock lock(mutex_);
-    Clock::time_point nextSend{};
-    while (!stop.stop_requested()) {
-        if (!continuous_.active) {
-            wake_.wait(lock, stop, [&] { return continuous_.active; });
-            continue;
-        }
-        const auto now = Clock::now();
-        if (now >= continuous_.end) {
-            continuous_.active = false;
-            if (!patternActive_) backend_.Stop();
-            continue;
-        }
-        if (continuous_.dirty || now >= nextSend) {
-            continuous_.dirty = false;
-            if (!patternActive_) {
-                double left = std::chrono::duration<double>(continuous_.end - now).count();
-                backend_.Rumble(continuous_.low, continuous_.high,
-                                static_cast<float>(std::min(settings_.continuousWindow, left)));
-            }
-            nextSend = now + refresh;
-        }
-        const auto wakeAt = std::min(nextSend, continuous_.end);
-        wake_.wait_until(lock, stop, wakeAt,
-                         [&] { return continuous_.dirty || !continuous_.active; });
+Haptics::Clock::time_point Haptics::SendContinuous() {
+    if (!continuous_.active) return Clock::time_point::max();
+    const auto now = Clock::now();
+    if (now >= continuous_.end) {
+        continuous_.active = false;
+        if (!patternActive_) backend_.Stop();
+        return Clock::time_point::max();
     }
+    if (continuous_.dirty || now >= continuous_.nextSend) {
+        continuous_.dirty = false;
+        if (!patternActive_) {
+            double left = std::chrono::duration<double>(continuous_.end - now).count();
+            backend_.Rumble(continuous_.low, continuous_.high,
+                            static_cast<float>(std::min(settings_.continuousWindow, left)));
+        }
+        continuous_.nextSend =
+            now + std::chrono::duration_cast<Clock::duration>(
+                      std::chrono::duration<double>(settings_.continuousRefresh));
+    }
+    return std::min(continuous_.nextSend, continuous_.end);
+}
+
+void Haptics::WakeContinuous() {
+    if (worker_ != nullptr)
+        worker_->Wake();
+    else if (threadFree_)
+        SendContinuous();
 }
 
 }  // namespace engine

@@ -2,17 +2,19 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <stop_token>
-#include <thread>
 
 #include "engine/platform/HapticPattern.h"
 #include "engine/platform/HapticsBackend.h"
 #include "engine/scene/EngineSystem.h"
 
 namespace engine {
+
+namespace detail {
+class HapticsWorker;
+}
 
 struct HapticsSettings {
     /// Seconds the current frame took; patterns advance by it. Empty: Time::deltaTime().
@@ -22,6 +24,10 @@ struct HapticsSettings {
     /// How long each of those sends lasts, seconds; a little more than the refresh so the
     /// motors never drop out between sends, and short so they stop soon if the game hangs.
     double continuousWindow = 0.35;
+    /// Sends the continuous haptic again from BeginFrame instead of from a thread of its own,
+    /// so the sends come at most once a frame. A build without threads (the browser) always
+    /// runs so.
+    bool threadFree = false;
 };
 
 /// The haptics library: predefined haptics, authored patterns and one continuous haptic,
@@ -34,9 +40,11 @@ struct HapticsSettings {
 /// entirely is dropped. A new pattern replaces the one playing.
 ///
 /// The continuous haptic runs on its own thread (started on first use, joined by the
-/// destructor), sent again every `continuousRefresh` seconds. While a pattern plays it
-/// holds back, and it resumes when the pattern ends. Once StopContinuous or Stop returns,
-/// no more continuous output reaches the backend.
+/// destructor), sent again every `continuousRefresh` seconds; thread-free (see
+/// HapticsSettings::threadFree), each change is sent inside the call and the refreshes and the
+/// end come from BeginFrame. While a pattern plays it holds back, and it resumes when the
+/// pattern ends. Once StopContinuous or Stop returns, no more continuous output reaches the
+/// backend.
 ///
 /// Play*, Stop*, Advance, BeginFrame, isPatternPlaying: main thread. isContinuousPlaying,
 /// playbackTime: any thread. The backend must outlive this object.
@@ -49,8 +57,8 @@ public:
     Haptics& operator=(const Haptics&) = delete;
 
     /// Plays a predefined haptic (`none` plays nothing and leaves what plays alone). With
-    /// `onRumble` false the haptic is meant for a phone's own haptics only; the backends here
-    /// are all rumble, so nothing plays and whatever plays goes on.
+    /// `onRumble` false the haptic is meant for a phone's own haptics only: on a rumble backend
+    /// nothing plays and whatever plays goes on (HapticsBackend::isPhoneHaptics).
     void Play(HapticType type, bool onRumble = true);
     /// Plays `pattern` from its start, replacing the pattern playing. An empty pattern stops
     /// the pattern playing.
@@ -85,14 +93,18 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void PlayDueSteps();
-    void Run(std::stop_token stop);
+    /// Sends the continuous haptic when it is due and ends it once its time is over. Returns
+    /// when it is due next (time_point::max() while none runs). mutex_ held.
+    Clock::time_point SendContinuous();
+    /// Has SendContinuous run soon: on the thread's next turn, or at once without a thread.
+    /// mutex_ held.
+    void WakeContinuous();
 
     HapticsBackend& backend_;
     HapticsSettings settings_;
 
     // Guards everything below and every backend call.
     mutable std::mutex mutex_;
-    std::condition_variable_any wake_;
 
     // Pattern playback (written on the main thread).
     HapticPattern pattern_;
@@ -107,9 +119,11 @@ private:
         bool dirty = false;  // send now, do not wait for the refresh
         float low = 0, high = 0;
         Clock::time_point end{};
+        Clock::time_point nextSend{};
     } continuous_;
 
-    std::jthread worker_;  // last: joined before the rest goes away
+    bool threadFree_ = false;
+    std::unique_ptr<detail::HapticsWorker> worker_;  // last: joined before the rest goes away
 };
 
 }  // namespace engine

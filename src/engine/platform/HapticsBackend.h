@@ -20,6 +20,9 @@ public:
     virtual void Stop() = 0;
     /// Main thread, once per frame, before anything plays in that frame: refresh device lists.
     virtual void Poll() {}
+    /// True for the device's own vibration (a phone's, through the browser), which also plays
+    /// the short taps that a controller's rumble leaves out (Haptics::Play).
+    virtual bool isPhoneHaptics() const { return false; }
 };
 
 /// One call a RecordingHapticsBackend received. `time` is its clock's reading, in seconds.

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/i18n/Translate.h"
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
@@ -70,7 +71,7 @@ void LocalAdClient::ShowBanner() {
     if (!CheckCanShow(AdKind::banner, {})) return;
     if (overlay_.banner) return;  // already up: no second "opened"
     overlay_.banner = true;
-    overlay_.bannerText = "Advertisement";
+    overlay_.bannerText = Tr("Advertisement");
     Post({AdKind::banner, AdEventKind::opened, {}, {}, {}});
 }
 
@@ -122,7 +123,7 @@ void LocalAdClient::OpenFullScreen(AdKind kind, std::string_view placement) {
                                                 : settings_.rewardedCountdown;
     overlay_.fullScreen = true;
     overlay_.kind = kind;
-    overlay_.title = kind == AdKind::interstitial ? "Advertisement" : "Rewarded video";
+    overlay_.title = kind == AdKind::interstitial ? Tr("Advertisement") : Tr("Rewarded video");
     overlay_.countdownLength = length;
     overlay_.secondsLeft = length;
     overlay_.rewardGranted = false;
@@ -145,10 +146,12 @@ void LocalAdClient::UpdateCaption() {
     overlay_.secondsShown = SecondsShown(overlay_.secondsLeft);
     bool rewarded = overlay_.kind == AdKind::rewardedVideo;
     if (!countdownDone_) {
-        overlay_.caption = std::string(rewarded ? "Reward in " : "Close in ") +
-                           std::to_string(overlay_.secondsShown);
+        const std::string seconds = std::to_string(overlay_.secondsShown);
+        // TRANSLATORS: {0} is a number of seconds.
+        overlay_.caption = rewarded ? Substitute(Tr("Reward in {0}"), {seconds})
+                                    : Substitute(Tr("Close in {0}"), {seconds});
     } else {
-        overlay_.caption = rewarded ? "Reward earned - tap X to close" : "Tap X to close";
+        overlay_.caption = rewarded ? Tr("Reward earned - tap X to close") : Tr("Tap X to close");
     }
 }
 

@@ -432,6 +432,7 @@ std::optional<std::filesystem::path> SqlitePrefsStore::SaveCopy(std::string_view
         std::filesystem::remove(target, ec);
         return std::nullopt;
     }
+    ++writeCount_;
     return std::filesystem::path(target);
 }
 
@@ -510,6 +511,7 @@ void SqlitePrefsStore::Flush() {
     for (const std::string& name : dirty_) unreadable_.erase(name);
     dirty_.clear();
     clearAll_ = false;
+    ++writeCount_;
 }
 
 bool SqlitePrefsStore::WriteChanges(std::string& why) {

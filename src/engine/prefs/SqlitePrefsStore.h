@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -82,6 +83,10 @@ public:
     const std::optional<std::filesystem::path>& MovedAsideTo() const { return movedAside_; }
     /// Whether changes are waiting for a successful flush.
     bool HasPendingChanges() const { return clearAll_ || !dirty_.empty(); }
+    /// How many times the store has written its files since it was opened: each flush that
+    /// committed something and each copy SaveCopy made. Whoever mirrors the data folder
+    /// elsewhere (the browser build's persistent storage) copies it when this grows.
+    std::uint64_t writeCount() const { return writeCount_; }
 
 private:
     enum class OpenResult { ok, damaged, unavailable };
@@ -121,6 +126,7 @@ private:
     bool clearAll_ = false;
     std::optional<std::filesystem::path> movedAside_;
     int failedFlushes_ = 0;  // consecutive failures, so a stuck disk logs once, not per frame
+    std::uint64_t writeCount_ = 0;
 };
 
 }  // namespace engine

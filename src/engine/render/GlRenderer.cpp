@@ -1,4 +1,4 @@
-#include <epoxy/gl.h>
+#include "engine/window/GlApi.h"
 
 #include "engine/render/GlRenderer.h"
 

@@ -1,4 +1,4 @@
-#include <epoxy/gl.h>
+#include "engine/window/GlApi.h"
 
 #include "engine/render/GlShaders.h"
 
@@ -131,7 +131,7 @@ void main() {
 GLuint CompileShader(GLenum kind, const char* prefix, const char* source, const char* what,
                      std::string& error) {
     GLuint s = glCreateShader(kind);
-    const char* parts[] = {"#version 330 core\n", prefix, source};
+    const char* parts[] = {kGlslHeader, prefix, source};
     glShaderSource(s, 3, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <utility>
 
 #include "engine/log/Log.h"
+#include "engine/ui/FontMatch.h"
 
 namespace engine::ui {
 namespace {
@@ -88,25 +88,27 @@ FontCache& Cache() {
     return cache;
 }
 
-std::string MatchFont(const char* pattern) {
-    // A private configuration, destroyed again: the lookup runs once and nothing of
-    // fontconfig stays behind.
-    std::string out;
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (config == nullptr) return out;
-    if (FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern))) {
-        FcConfigSubstitute(config, pat, FcMatchPattern);
-        FcDefaultSubstitute(pat);
-        FcResult result = FcResultNoMatch;
-        if (FcPattern* match = FcFontMatch(config, pat, &result)) {
-            FcChar8* file = nullptr;
-            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr)
-                out = reinterpret_cast<const char*>(file);
-            FcPatternDestroy(match);
+/// The code points of `utf8`; a byte that starts no valid sequence gives U+FFFD.
+std::vector<char32_t> CodePoints(const std::string& utf8) {
+    std::vector<char32_t> out;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
+    for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned char lead = byte(i);
+        const int extra = lead < 0x80   ? 0
+                          : lead < 0xC0 ? -1  // a continuation byte cannot start one
+                          : lead < 0xE0 ? 1
+                          : lead < 0xF0 ? 2
+                          : lead < 0xF8 ? 3
+                                        : -1;
+        char32_t c = extra <= 0 ? lead : lead & (0x3F >> extra);
+        bool valid = extra >= 0 && i + static_cast<std::size_t>(extra) < utf8.size();
+        for (int k = 1; valid && k <= extra; ++k) {
+            valid = (byte(i + k) & 0xC0) == 0x80;
+            c = (c << 6) | (byte(i + k) & 0x3F);
         }
-        FcPatternDestroy(pat);
+        out.push_back(valid ? c : U'\uFFFD');
+        i += valid ? static_cast<std::size_t>(extra) + 1 : 1;
     }
-    FcConfigDestroy(config);
     return out;
 }
 
@@ -126,7 +128,7 @@ const std::string& FontLibrary::DefaultFontFile() {
         // Where Debian's fonts-dejavu-core puts it, which fontconfig matches there too: asking
         // fontconfig first costs a scan of every font directory, a few milliseconds at start.
         std::string f = ChooseFontFile({"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"},
-                                       [] { return MatchFont("DejaVu Sans:bold"); });
+                                       [] { return detail::MatchFont("DejaVu Sans:bold"); });
         if (f.empty()) {
             Log("ui: fontconfig found no font for 'DejaVu Sans:bold' (install fonts-dejavu-core);"
                 " texts draw nothing");
@@ -193,6 +195,18 @@ Vec2i FontLibrary::Measure(const std::string& fontFile, const std::string& utf8,
     }
     size.y = lines * TTF_FontLineSkip(font);
     return size;
+}
+
+std::vector<char32_t> FontLibrary::MissingGlyphs(const std::string& fontFile,
+                                                 const std::string& utf8) {
+    std::vector<char32_t> missing;
+    TTF_Font* font = Cache().Get(fontFile, 16);
+    for (const char32_t c : CodePoints(utf8)) {
+        if (c == U'\n' || std::find(missing.begin(), missing.end(), c) != missing.end()) continue;
+        if (font == nullptr || TTF_GlyphIsProvided32(font, static_cast<Uint32>(c)) == 0)
+            missing.push_back(c);
+    }
+    return missing;
 }
 
 int FontLibrary::LineHeight(const std::string& fontFile, int pixelSize) {

@@ -44,6 +44,12 @@ public:
     static Vec2i Measure(const std::string& fontFile, const std::string& utf8, int pixelSize,
                          int wrapWidth = 0);
 
+    /// The characters of `utf8` (as code points, each once, in order of appearance) that the
+    /// font draws no glyph of; every character when the font is unusable. A byte that is not
+    /// UTF-8 counts as U+FFFD. Line breaks are not drawn and never count as missing.
+    static std::vector<char32_t> MissingGlyphs(const std::string& fontFile,
+                                               const std::string& utf8);
+
     /// Height in pixels of one line at `pixelSize` (0 when the font is unusable).
     static int LineHeight(const std::string& fontFile, int pixelSize);
 

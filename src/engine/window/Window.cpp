@@ -1,4 +1,4 @@
-#include <epoxy/gl.h>
+#include "engine/window/GlApi.h"
 
 #include "engine/window/Window.h"
 
@@ -10,11 +10,7 @@
 #include <vector>
 
 #include "engine/log/Log.h"
-
-#if defined(POPFILL_SANITIZED)
-#include <dlfcn.h>
-#include <link.h>
-#endif
+#include "engine/window/WindowGl.h"
 
 namespace engine {
 namespace {
@@ -22,48 +18,6 @@ namespace {
 constexpr int kMaxWindowSide = 16384;
 // Longest wait for one frame's fence, in nanoseconds.
 constexpr GLuint64 kFenceTimeoutNs = 1'000'000'000;
-
-void SetContextAttributes() {
-    SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    // Multisampling is done by the renderer in a framebuffer object of its own, which works
-    // the same with every video driver (a multisampled window surface does not).
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
-}
-
-// Sanitizer builds only. SDL loads the GL driver for the context and unloads it when video
-// shuts down (SDL_Quit). The driver holds a few blocks for its whole life through its own
-// globals; once it is unmapped, the exit-time leak check finds them with no owner and no frame
-// it can name, and fails every windowed run. Keeping the libraries loaded now (the driver
-// among them) mapped until exit leaves those blocks reachable; a leak of the game's own code
-// is still found, and a real one inside the driver now names the driver's frames.
-void KeepGlDriverMapped() {
-#if defined(POPFILL_SANITIZED)
-    std::vector<std::string> loaded;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void* out) {
-            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
-                static_cast<std::vector<std::string>*>(out)->emplace_back(info->dlpi_name);
-            return 0;
-        },
-        &loaded);
-    for (const std::string& name : loaded) {
-        // RTLD_NOLOAD: only marks what is already there; the extra reference is dropped at once.
-        if (void* handle = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
-            dlclose(handle);
-    }
-#endif
-}
 
 std::string GlString(GLenum name) {
     const GLubyte* s = glGetString(name);
@@ -97,7 +51,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
 
-    SetContextAttributes();
+    detail::SetGlContextAttributes();
     std::string lastError;
     const int x = options.x.value_or(SDL_WINDOWPOS_CENTERED);
     const int y = options.y.value_or(SDL_WINDOWPOS_CENTERED);
@@ -108,16 +62,16 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     } else {
         w->context_ = SDL_GL_CreateContext(w->window_);
         if (w->context_ == nullptr)
-            lastError = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+            lastError =
+                std::string("no ") + detail::GlContextName() + " context: " + SDL_GetError();
     }
     if (w->context_ == nullptr) {
         error = "window (" + w->driver_ + " video driver): " + lastError;
         return nullptr;
     }
-    KeepGlDriverMapped();
-    if (epoxy_gl_version() < 33) {
-        error = "window: the OpenGL context is version " + std::to_string(epoxy_gl_version()) +
-                ", 3.3 or later is needed (" + GlString(GL_RENDERER) + ")";
+    detail::KeepGlDriverMapped();
+    if (std::string why = detail::CheckGlContext(); !why.empty()) {
+        error = "window: " + why;
         return nullptr;
     }
 
@@ -258,6 +212,7 @@ void Window::ThrottleFrames() {
     // the swap does not block. Each queued frame keeps driver memory (a software rasteriser
     // holds every binned triangle), so an unbounded queue grows the heap by hundreds of
     // megabytes. A fence after each swap marks the end of that frame.
+    if (!detail::ThrottleWithFences()) return;
     GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     if (fence == nullptr) {
         if (!warnedFence_) {

@@ -55,7 +55,8 @@ struct WindowEvents {
 
 /// The game window: an SDL2 window with an OpenGL 3.3 core context (loaded through
 /// libepoxy), current on the thread that created it. Also runs under SDL's offscreen video
-/// driver (SDL_VIDEODRIVER=offscreen, EGL) and under Xvfb.
+/// driver (SDL_VIDEODRIVER=offscreen, EGL) and under Xvfb. In the browser it is the page's
+/// canvas with a WebGL 2 (OpenGL ES 3.0) context (engine/window/WindowGlWeb.cpp).
 ///
 /// One window at a time. Create it, and call every member, on the main thread. Destroy every
 /// user of its GL context (the RenderSystem) before the window.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <span>
 
+#include "engine/i18n/Translate.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "game/core/GameManager.h"
 
@@ -16,20 +17,46 @@ constexpr Kind kKinds[] = {Kind::bouncing, Kind::toggling, Kind::firing, Kind::f
                            Kind::caterpillar};
 
 // What the player calls them: by what they do on the field.
-const char* ShownName(Kind kind) {
+std::string ShownName(Kind kind) {
     switch (kind) {
         case Kind::bouncing:
-            return "BOUNCER";
+            return engine::Tr("BOUNCER");
         case Kind::toggling:
-            return "BLINKER";
+            return engine::Tr("BLINKER");
         case Kind::firing:
-            return "TURRET";
+            return engine::Tr("TURRET");
         case Kind::following:
-            return "CHASER";
+            return engine::Tr("CHASER");
         case Kind::caterpillar:
-            return "CATERPILLAR";
+            return engine::Tr("CATERPILLAR");
     }
-    return "ENEMY";
+    return engine::Tr("ENEMY");
+}
+
+/// "2 BLINKERS": the count in front of the plural, in the form the language gives `count`.
+std::string ShownName(Kind kind, int count) {
+    if (count == 1) return ShownName(kind);
+    const auto n = static_cast<unsigned long>(count);
+    std::string name;
+    switch (kind) {
+        case Kind::bouncing:
+            name = engine::TrPlural("{0} BOUNCER", "{0} BOUNCERS", n);
+            break;
+        case Kind::toggling:
+            name = engine::TrPlural("{0} BLINKER", "{0} BLINKERS", n);
+            break;
+        case Kind::firing:
+            name = engine::TrPlural("{0} TURRET", "{0} TURRETS", n);
+            break;
+        case Kind::following:
+            name = engine::TrPlural("{0} CHASER", "{0} CHASERS", n);
+            break;
+        case Kind::caterpillar:
+            name = engine::TrPlural("{0} CATERPILLAR", "{0} CATERPILLARS", n);
+            break;
+    }
+    if (name.empty()) return std::to_string(count) + " " + ShownName(kind);  // no kind of ours
+    return engine::Substitute(name, {std::to_string(count)});
 }
 
 std::string Percent(float ratio) {
@@ -49,11 +76,16 @@ std::string Joined(const std::vector<float>& marks) {
 // Short enough to read at a glance on a phone: "BOUNCER — FILL 60% TO POP IT",
 // "2 BLINKERS — FILL 40%, 70%".
 std::string CardText(Kind kind, int count, const std::vector<float>& marks) {
-    std::string name = ShownName(kind);
-    if (count > 1) name = std::to_string(count) + " " + name + "S";
-    if (marks.empty()) return name + " \u2014 KEEP CLEAR";
-    if (count == 1) return name + " \u2014 FILL " + Percent(marks[0]) + " TO POP IT";
-    return name + " \u2014 FILL " + Joined(marks);
+    const std::string name = ShownName(kind, count);
+    // TRANSLATORS: {0} is an enemy's name, such as "BOUNCER" or "2 BLINKERS".
+    if (marks.empty()) return engine::Substitute(engine::Tr("{0} \u2014 KEEP CLEAR"), {name});
+    if (count == 1)
+        // TRANSLATORS: {0} is an enemy's name, {1} the fill that pops it, such as "60%".
+        return engine::Substitute(engine::Tr("{0} \u2014 FILL {1} TO POP IT"),
+                                  {name, Percent(marks[0])});
+    // TRANSLATORS: {0} is a number of enemies and their name, {1} the fills that pop them one by
+    // one, such as "40%, 70%".
+    return engine::Substitute(engine::Tr("{0} \u2014 FILL {1}"), {name, Joined(marks)});
 }
 
 }  // namespace

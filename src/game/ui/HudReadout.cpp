@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/i18n/Translate.h"
 #include "game/core/GameManager.h"
 
 namespace game {
@@ -21,7 +22,9 @@ int HudReadout::ShownPercent(float ratio) {
 void HudReadout::OnEnable() {
     if (engine::ui::Text* level = levelLabel.get()) {
         if (const GameManager* gm = GameManager::instance)
-            level->text = "LEVEL " + std::to_string(static_cast<long long>(gm->currentLevel) + 1);
+            level->text =
+                engine::Substitute(engine::Tr("LEVEL {0}"),
+                                   {std::to_string(static_cast<long long>(gm->currentLevel) + 1)});
     }
     shown_ = -1;
     ShowFill();

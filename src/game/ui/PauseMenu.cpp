@@ -1,5 +1,6 @@
 #include "game/ui/PauseMenu.h"
 
+#include "engine/i18n/Translate.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Transform.h"
@@ -21,7 +22,7 @@ void SetShown(const engine::Ref<engine::GameObject>& object, bool shown) {
 
 void Show(const PauseMenu::Switch& s, bool on) {
     SetShown(s.off, !on);
-    if (engine::ui::Text* t = s.state.get()) t->text = on ? "ON" : "OFF";
+    if (engine::ui::Text* t = s.state.get()) t->text = on ? engine::Tr("ON") : engine::Tr("OFF");
 }
 
 // The rule of the settings panel's indicators: off only when the store says exactly "off".

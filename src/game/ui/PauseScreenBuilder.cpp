@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/i18n/Translate.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -86,8 +87,8 @@ engine::ui::Button& BuildPauseButton(engine::Scene& scene, Transform& hud) {
 /// A full-width switch of the card: its name on the left, ON or OFF on the right, and a darker
 /// fill while it is off.
 PauseMenu::Switch BuildSwitch(engine::Scene& scene, Transform& card, PauseMenu& menu,
-                              const std::string& name, float top, Color fill,
-                              void (PauseMenu::*op)()) {
+                              const std::string& name, const std::string& shown, float top,
+                              Color fill, void (PauseMenu::*op)()) {
     constexpr float kHeight = 0.1f;
     auto& button = Button(scene, name, card, {0.07f, top - kHeight}, {0.93f, top}, fill);
     OnClick(button, menu, op);
@@ -95,10 +96,10 @@ PauseMenu::Switch BuildSwitch(engine::Scene& scene, Transform& card, PauseMenu& 
     PauseMenu::Switch out;
     // Under the labels: an off switch darkens, its words stay easy to read.
     out.off = Fill(scene, "Off", b, {0, 0}, {1, 1}, kCover).gameObject();
-    Label(scene, name + " Text", b, name, 46, {0.05f, 0}, {0.8f, 1}, Color::White(),
+    Label(scene, name + " Text", b, shown, 46, {0.05f, 0}, {0.8f, 1}, Color::White(),
           engine::ui::TextAnchor::middleLeft);
-    out.state = Label(scene, name + " State", b, "ON", 46, {0.75f, 0}, {0.95f, 1}, Color::White(),
-                      engine::ui::TextAnchor::middleRight);
+    out.state = Label(scene, name + " State", b, engine::Tr("ON"), 46, {0.75f, 0}, {0.95f, 1},
+                      Color::White(), engine::ui::TextAnchor::middleRight);
     return out;
 }
 
@@ -111,18 +112,22 @@ GameObject& BuildScreen(engine::Scene& scene, Transform& root, PauseMenu& menu) 
     Transform& card = Fill(scene, "Card", screen.transform(), {0.06f, 0.24f}, {0.94f, 0.76f},
                            Color(0.97f, 0.96f, 1.0f, 0.97f), true)
                           .transform();
-    Label(scene, "Paused Title", card, "PAUSED", 110, {0, 0.85f}, {1, 0.97f}, kDark);
+    Label(scene, "Paused Title", card, engine::Tr("PAUSED"), 110, {0, 0.85f}, {1, 0.97f}, kDark);
     auto& resume =
         Button(scene, "Resume", card, {0.07f, 0.67f}, {0.93f, 0.82f}, Color(0.3f, 0.75f, 0.4f));
-    Label(scene, "Resume Text", resume.transform(), "RESUME", 84, {0, 0}, {1, 1});
+    Label(scene, "Resume Text", resume.transform(), engine::Tr("RESUME"), 84, {0, 0}, {1, 1});
     OnClick(resume, menu, &PauseMenu::Resume);
 
-    menu.sound = BuildSwitch(scene, card, menu, "SOUND", 0.6f, kSoundColor, &PauseMenu::Sound);
-    menu.vibration =
-        BuildSwitch(scene, card, menu, "VIBRATION", 0.465f, kVibrationColor, &PauseMenu::Vibration);
-    menu.music = BuildSwitch(scene, card, menu, "MUSIC", 0.33f, kMusicColor, &PauseMenu::Music);
-    menu.reducedMotion = BuildSwitch(scene, card, menu, "REDUCED MOTION", 0.195f, kMotionColor,
-                                     &PauseMenu::ReducedMotion);
+    // The objects keep their English names (the scene's, not the player's).
+    menu.sound = BuildSwitch(scene, card, menu, "SOUND", engine::Tr("SOUND"), 0.6f, kSoundColor,
+                             &PauseMenu::Sound);
+    menu.vibration = BuildSwitch(scene, card, menu, "VIBRATION", engine::Tr("VIBRATION"), 0.465f,
+                                 kVibrationColor, &PauseMenu::Vibration);
+    menu.music = BuildSwitch(scene, card, menu, "MUSIC", engine::Tr("MUSIC"), 0.33f, kMusicColor,
+                             &PauseMenu::Music);
+    menu.reducedMotion =
+        BuildSwitch(scene, card, menu, "REDUCED MOTION", engine::Tr("REDUCED MOTION"), 0.195f,
+                    kMotionColor, &PauseMenu::ReducedMotion);
     screen.SetActive(false);
     return screen;
 }
@@ -131,7 +136,7 @@ GameObject& BuildScreen(engine::Scene& scene, Transform& root, PauseMenu& menu) 
 /// buttons then share its width in equal columns.
 GameObject& AddMusicToSettings(engine::Scene& scene, Transform& panel, PauseMenu& menu) {
     auto& music = Button(scene, "Music", panel, {0, 0}, {1, 1}, kMusicColor);
-    Label(scene, "Music Text", music.transform(), "MUSIC", 44, {0, 0}, {1, 1});
+    Label(scene, "Music Text", music.transform(), engine::Tr("MUSIC"), 44, {0, 0}, {1, 1});
     Fill(scene, "Off", music.transform(), {0, 0}, {1, 1}, kCover);
     OnClick(music, menu, &PauseMenu::Music);
 

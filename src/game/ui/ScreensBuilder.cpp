@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/anim/AnimatorController.h"
+#include "engine/i18n/Translate.h"
 #include "engine/image/Image.h"
 #include "engine/scene/Transform.h"
 #include "engine/ui/Canvas.h"
@@ -117,17 +118,18 @@ void BuildGradients(UiBuilder& ui, Transform& canvas, Screens& out) {
 void BuildMenu(UiBuilder& ui, Transform& canvas, Screens& out) {
     GameObject& menu = ui.Node("Menu", canvas, {0, 0}, {1, 1});
     Transform& root = menu.transform();
-    ui.ColumnLabel("Level Caption", root, "LEVEL", 56, {0, 0.935f}, {1, 0.97f}, kDark);
+    ui.ColumnLabel("Level Caption", root, engine::Tr("LEVEL"), 56, {0, 0.935f}, {1, 0.97f}, kDark);
     out.levelText = &ui.ColumnLabel("Level Text", root, "1", 130, {0, 0.86f}, {1, 0.935f}, kDark);
     out.levelTextMenu =
         &ui.ColumnLabel("Level Number", root, "1", 44, {0.62f, 0.015f}, {0.96f, 0.085f}, kDark);
-    auto& hint = ui.ColumnLabel("Hint", root, "PRESS AND HOLD TO FILL", 64, {0.04f, 0.14f},
-                                {0.96f, 0.2f}, kDark);
+    auto& hint = ui.ColumnLabel("Hint", root, engine::Tr("PRESS AND HOLD TO FILL"), 64,
+                                {0.04f, 0.14f}, {0.96f, 0.2f}, kDark);
     AddPulse(hint.gameObject(), 0.04f, 1.6f);
 
     // Settings live in the lowest tenth, where touches never start the game.
-    auto& settingsButton = ui.ColumnButton("Settings", root, "SETTINGS", {0.04f, 0.015f},
-                                           {0.34f, 0.085f}, Color(0.16f, 0.14f, 0.22f, 0.85f), 44);
+    auto& settingsButton =
+        ui.ColumnButton("Settings", root, engine::Tr("SETTINGS"), {0.04f, 0.015f}, {0.34f, 0.085f},
+                        Color(0.16f, 0.14f, 0.22f, 0.85f), 44);
     GameObject& panel = ui.Node("Panel", settingsButton.transform(), {1.1f, 0}, {2.9f, 1});
     out.soundButton =
         &SettingButton(ui, "Sound", panel.transform(), {0, 0}, {0.48f, 1}, Color(0.2f, 0.6f, 0.9f),
@@ -171,8 +173,9 @@ void BuildGameHud(UiBuilder& ui, Transform& canvas, Screens& out) {
     GameObject& game = ui.Node("Game", canvas, {0, 0}, {1, 1});
     Transform& root = game.transform();
     // The top-left corner stays free for a pause button.
-    out.levelLabel = &ui.ColumnLabel("Level Label", root, "LEVEL 1", 48, {0.25f, 0.948f},
-                                     {0.75f, 0.985f}, kDark);
+    out.levelLabel =
+        &ui.ColumnLabel("Level Label", root, engine::Substitute(engine::Tr("LEVEL {0}"), {"1"}), 48,
+                        {0.25f, 0.948f}, {0.75f, 0.985f}, kDark);
     GameObject& sliderObj = ui.ColumnNode("Progress", root, {0.1f, 0.895f}, {0.8f, 0.925f});
     sliderObj.AddComponent<engine::ui::Image>().color = Color(1, 1, 1, 0.7f);
     GameObject& fill = ui.Node("Fill", sliderObj.transform(), {0, 0}, {1, 1});
@@ -183,8 +186,8 @@ void BuildGameHud(UiBuilder& ui, Transform& canvas, Screens& out) {
     out.fillText =
         &ui.ColumnLabel("Fill Amount", root, "0%", 56, {0.82f, 0.88f}, {0.98f, 0.94f}, kDark);
     out.fillText->alignment = engine::ui::TextAnchor::middleLeft;
-    out.tapToFill = &ui.ColumnLabel("Tap To Fill", root, "TAP TO FILL!", 80, {0.04f, 0.14f},
-                                    {0.96f, 0.2f}, kDark);
+    out.tapToFill = &ui.ColumnLabel("Tap To Fill", root, engine::Tr("TAP TO FILL!"), 80,
+                                    {0.04f, 0.14f}, {0.96f, 0.2f}, kDark);
     out.tapToFill->gameObject().SetActive(false);
     AddPulse(out.tapToFill->gameObject(), 0.08f, 0.8f);
     // Ticks across the bar. The pins' anchors span their width along the bar: the screens
@@ -212,12 +215,12 @@ void BuildDoneScreen(UiBuilder& ui, Transform& canvas, Screens& out) {
     auto& shadow = ui.ColumnLabel("Praise Shadow", done.transform(), "", 130, kPraiseMin,
                                   kPraiseMax, Color(1, 1, 1, 0.85f));
     shadow.transform().SetLocalPosition({5, -5, 0});
-    auto& praise =
-        ui.ColumnLabel("Praise", done.transform(), "WELL DONE!", 130, kPraiseMin, kPraiseMax, kDark)
-            .gameObject()
-            .AddComponent<PraiseLabel>();
+    auto& praise = ui.ColumnLabel("Praise", done.transform(), engine::Tr("WELL DONE!"), 130,
+                                  kPraiseMin, kPraiseMax, kDark)
+                       .gameObject()
+                       .AddComponent<PraiseLabel>();
     praise.shadow = shadow;
-    out.nextButton = &ui.ColumnButton("Next", done.transform(), "NEXT", {0.25f, 0.1f},
+    out.nextButton = &ui.ColumnButton("Next", done.transform(), engine::Tr("NEXT"), {0.25f, 0.1f},
                                       {0.75f, 0.18f}, Color(0.3f, 0.75f, 0.4f), 84);
     out.done = &done;
 }
@@ -227,12 +230,13 @@ void BuildFailScreen(UiBuilder& ui, Transform& canvas, Screens& out) {
     fail.AddComponent<engine::ui::Image>().color = Color(0, 0, 0, 0.45f);
     // The dimmed field and the offer come in over the frozen moment of the loss, not on it.
     fail.AddComponent<FadeIn>(LossMoment::kHitStopSeconds, 0.35f);
-    ui.ColumnLabel("Fail Title", fail.transform(), "OUCH!", 150, {0.04f, 0.82f}, {0.96f, 0.93f});
+    ui.ColumnLabel("Fail Title", fail.transform(), engine::Tr("OUCH!"), 150, {0.04f, 0.82f},
+                   {0.96f, 0.93f});
     out.continueButton =
-        &ui.ColumnButton("Continue", fail.transform(), "CONTINUE (AD)", {0.15f, 0.13f},
+        &ui.ColumnButton("Continue", fail.transform(), engine::Tr("CONTINUE (AD)"), {0.15f, 0.13f},
                          {0.85f, 0.215f}, Color(0.95f, 0.55f, 0.2f), 72);
-    out.noThanksButton = &ui.ColumnButton("No Thanks", fail.transform(), "NO THANKS", {0.3f, 0.03f},
-                                          {0.7f, 0.095f}, Color(1, 1, 1, 0.25f), 56);
+    out.noThanksButton = &ui.ColumnButton("No Thanks", fail.transform(), engine::Tr("NO THANKS"),
+                                          {0.3f, 0.03f}, {0.7f, 0.095f}, Color(1, 1, 1, 0.25f), 56);
     out.noThanksButton->gameObject().SetActive(false);
     out.fail = &fail;
 }
@@ -244,8 +248,8 @@ void BuildDeveloperPanel(UiBuilder& ui, Transform& canvas, Screens& out) {
     Transform& panel = debugPanel.transform();
     // Opaque: it lies over the level number and the display.
     debugPanel.AddComponent<engine::ui::Image>().color = Color(0.1f, 0.1f, 0.14f);
-    ui.Label("Developer Title", panel, "DEVELOPER", 40, {0, 0.84f}, {1, 0.98f});
-    ui.Label("Level Field Caption", panel, "LEVEL COUNTED FROM 0 (0 IS LEVEL 1)", 30,
+    ui.Label("Developer Title", panel, engine::Tr("DEVELOPER"), 40, {0, 0.84f}, {1, 0.98f});
+    ui.Label("Level Field Caption", panel, engine::Tr("LEVEL COUNTED FROM 0 (0 IS LEVEL 1)"), 30,
              {0.04f, 0.69f}, {0.96f, 0.82f});
     GameObject& fieldObj = ui.Node("Level Field", panel, {0.04f, 0.43f}, {0.6f, 0.67f});
     fieldObj.AddComponent<engine::ui::Image>().color = Color(1, 1, 1, 0.15f);
@@ -254,13 +258,13 @@ void BuildDeveloperPanel(UiBuilder& ui, Transform& canvas, Screens& out) {
     inputField.textComponent = fieldText;
     inputField.contentType = engine::ui::InputContentType::integerNumber;
     inputField.characterLimit = 6;
-    out.setLevelButton = &ui.Button("Set Level", panel, "SET", {0.64f, 0.43f}, {0.96f, 0.67f},
-                                    Color(0.3f, 0.6f, 0.9f), 44);
+    out.setLevelButton = &ui.Button("Set Level", panel, engine::Tr("SET"), {0.64f, 0.43f},
+                                    {0.96f, 0.67f}, Color(0.3f, 0.6f, 0.9f), 44);
     out.levelMessage = &ui.Label("Level Message", panel, "", 28, {0.04f, 0.3f}, {0.96f, 0.41f});
-    out.enemiesOnButton = &ui.Button("Enemies On", panel, "ENEMIES ON", {0.04f, 0.04f},
+    out.enemiesOnButton = &ui.Button("Enemies On", panel, engine::Tr("ENEMIES ON"), {0.04f, 0.04f},
                                      {0.48f, 0.27f}, Color(0.3f, 0.7f, 0.4f), 36);
-    out.enemiesOffButton = &ui.Button("Enemies Off", panel, "ENEMIES OFF", {0.52f, 0.04f},
-                                      {0.96f, 0.27f}, Color(0.8f, 0.3f, 0.3f), 36);
+    out.enemiesOffButton = &ui.Button("Enemies Off", panel, engine::Tr("ENEMIES OFF"),
+                                      {0.52f, 0.04f}, {0.96f, 0.27f}, Color(0.8f, 0.3f, 0.3f), 36);
     out.developerPanel = &debugPanel;
     out.levelFieldText = &fieldText;
 }
@@ -293,8 +297,8 @@ Screens BuildScreens(Scene& scene) {
         BuildDeveloperPanel(ui, canvas, out);
         out.developerPanel->SetActive(false);
         // In the screen's top-right corner, not the column's: clear of the display.
-        out.developerButton =
-            &ui.Button("Developer", canvas, "DEV", {1, 1}, {1, 1}, Color(0, 0, 0, 0.12f), 32);
+        out.developerButton = &ui.Button("Developer", canvas, engine::Tr("DEV"), {1, 1}, {1, 1},
+                                         Color(0, 0, 0, 0.12f), 32);
         out.developerButton->gameObject().GetComponent<engine::ui::RectTransform>()->Set(
             {1, 1}, {1, 1}, {-150, -82}, {-10, -10});
     }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "engine/i18n/Translate.h"
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
 #include "engine/platform/AnalyticsClient.h"
@@ -338,16 +339,24 @@ void UserInterface::ArrangeColors(int a) {
 }
 
 std::string UserInterface::GetNextEffectPerfect() {
+    // The pools hold the English words, as a scene fills them; the label that shows a word
+    // translates it.
+    using engine::TrNoop;
     return DrawWord(effectsPerfect,
-                    {"perfect!!", "excellent!!", "superb!!", "marvelous!!", "outstanding!!",
-                     "exceptional!!", "magnificent!!", "wow!!", "good!!"},
+                    // TRANSLATORS: praise for a won level, shown in capitals as its headline.
+                    {TrNoop("perfect!!"), TrNoop("excellent!!"), TrNoop("superb!!"),
+                     TrNoop("marvelous!!"), TrNoop("outstanding!!"), TrNoop("exceptional!!"),
+                     TrNoop("magnificent!!"), TrNoop("wow!!"), TrNoop("good!!")},
                     temp, tempText);
 }
 
 std::string UserInterface::GetNextEffectGood() {
+    using engine::TrNoop;
     return DrawWord(effectsGood,
-                    {"not cool", "ouchh", "loser", "focus on", "try harder", "not good"}, temp,
-                    tempText);
+                    // TRANSLATORS: teasing words for a poor try (not shown at present).
+                    {TrNoop("not cool"), TrNoop("ouchh"), TrNoop("loser"), TrNoop("focus on"),
+                     TrNoop("try harder"), TrNoop("not good")},
+                    temp, tempText);
 }
 
 void UserInterface::toggleDebugPanelFunc() {
@@ -371,7 +380,7 @@ void UserInterface::enteredLevelFunc() {
     const auto* label = holder != nullptr ? holder->GetComponent<engine::ui::Text>() : nullptr;
     if (label == nullptr) {
         engine::Log("ui: the developer panel has no level text; nothing stored");
-        say("No level field; nothing stored");
+        say(engine::Tr("No level field; nothing stored"));
         return;
     }
     const std::optional<std::int32_t> level = ParseLevel(label->text);
@@ -380,14 +389,15 @@ void UserInterface::enteredLevelFunc() {
         engine::Log("ui: developer panel: '" + label->text + "' is not a level from " +
                     std::to_string(kFirstLevel) + " to " + std::to_string(kLastLevel) +
                     "; nothing stored");
-        say("Type a level from " + std::to_string(kFirstLevel) + " to " +
-            std::to_string(kLastLevel));
+        say(engine::Substitute(engine::Tr("Type a level from {0} to {1}"),
+                               {std::to_string(kFirstLevel), std::to_string(kLastLevel)}));
         return;
     }
     // Takes effect at the next scene load.
     GameManager::StoreLevel(*level);
-    say("Stored " + std::to_string(*level) + ": the next load plays level " +
-        std::to_string(*level + 1));
+    // TRANSLATORS: {0} is the level counted from 0, {1} the same level as the player counts it.
+    say(engine::Substitute(engine::Tr("Stored {0}: the next load plays level {1}"),
+                           {std::to_string(*level), std::to_string(*level + 1)}));
 }
 
 }  // namespace game

@@ -1,7 +1,10 @@
 // The local ad as the player sees it: shapes plus its title and caption as text.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app/AdOverlaySystem.h"
+#include "support/Language.h"
 
 namespace {
 
@@ -39,5 +42,41 @@ TEST(AdOverlayTest, FullScreenAdShowsItsTextAndNothingWhenClosed) {
     overlay.Append(again, 540, 960);
     EXPECT_EQ(again.quads.back().image, full.quads.back().image);
 }
+
+class AdOverlayLanguageTest : public ::testing::TestWithParam<std::string> {};
+
+// The ad's texts are drawn at a fixed share of the screen's height, never fitted: in every
+// language each of them must lie on the card's width (the middle 80%) of a narrow phone.
+TEST_P(AdOverlayLanguageTest, EveryTitleAndCaptionFitsTheCardOfASmallPhone) {
+    const testsupport::ScopedLanguage language(GetParam());
+    ASSERT_EQ(language.setup().language, GetParam() == "en" ? "" : GetParam());
+    constexpr int kWidth = 540, kHeight = 960;
+    for (const bool rewarded : {false, true}) {
+        engine::LocalAdClient ads(engine::AdMode::local);
+        ads.Start();
+        app::AdOverlaySystem overlay(ads);
+        if (rewarded)
+            ads.ShowRewardedVideo("Continue");
+        else
+            ads.ShowInterstitial("Next");
+        for (const bool over : {false, true}) {
+            if (over) ads.Advance(60);
+            SCOPED_TRACE(ads.overlay().title + " / " + ads.overlay().caption);
+            engine::UiDrawList shapes, full;
+            engine::AppendAdQuads(ads.overlay(), shapes, kWidth, kHeight);
+            overlay.Append(full, kWidth, kHeight);
+            ASSERT_EQ(full.quads.size(), shapes.quads.size() + 2);
+            for (std::size_t i = shapes.quads.size(); i < full.quads.size(); ++i) {
+                const engine::ScreenRect& r = full.quads[i].rect;
+                const char* what = i + 1 == full.quads.size() ? "caption" : "title";
+                EXPECT_GE(r.x, 0.1f * kWidth) << what << ", " << r.width << " px wide";
+                EXPECT_LE(r.x + r.width, 0.9f * kWidth) << what << ", " << r.width << " px wide";
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, AdOverlayLanguageTest,
+                         ::testing::ValuesIn(testsupport::Languages()), testsupport::LanguageName);
 
 }  // namespace

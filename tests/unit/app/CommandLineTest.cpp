@@ -30,9 +30,9 @@ TEST(CommandLineTest, ParsesFlagsInBothForms) {
     EXPECT_FALSE(r.options.resolutionGiven) << "the remembered window size is used";
     EXPECT_FALSE(r.options.windowModeGiven) << "the remembered mode is used";
 
-    auto w =
-        app::ParseCommandLine({"--resolution", "720x1280", "--fullscreen", "--windowed",
-                               "--ads=nofill", "--screenshot", "shot.png", "--nosound", "--dev"});
+    auto w = app::ParseCommandLine({"--resolution", "720x1280", "--fullscreen", "--windowed",
+                                    "--ads=nofill", "--screenshot", "shot.png", "--nosound",
+                                    "--dev", "--lang=es"});
     ASSERT_TRUE(w.ok()) << w.error;
     EXPECT_EQ(w.options.width, 720);
     EXPECT_EQ(w.options.height, 1280);
@@ -43,6 +43,8 @@ TEST(CommandLineTest, ParsesFlagsInBothForms) {
     EXPECT_EQ(w.options.screenshot, std::filesystem::path("shot.png"));
     EXPECT_TRUE(w.options.nosound);
     EXPECT_TRUE(w.options.dev);
+    EXPECT_EQ(w.options.language, "es");
+    EXPECT_EQ(r.options.language, "") << "without --lang the system's language";
 }
 
 TEST(CommandLineTest, BadFlagsAndValuesSayWhatIsWrong) {
@@ -71,6 +73,9 @@ TEST(CommandLineTest, BadFlagsAndValuesSayWhatIsWrong) {
         {{"--ads", "sometimes"}, "not one of local, off, nofill"},
         {{"--screenshot"}, "--screenshot needs a file"},
         {{"--headless", "--screenshot", "s.png"}, "--screenshot needs the window"},
+        {{"--lang"}, "--lang needs a language: en, de, es"},
+        {{"--lang", "xx"}, "--lang: 'xx' is not one of the languages shipped: en, de, es"},
+        {{"--lang=de_DE"}, "'de_DE' is not one of"},
     };
     for (const Case& c : cases) {
         auto r = app::ParseCommandLine(c.args);
@@ -218,6 +223,30 @@ TEST_F(BinaryTest, OnlyDevGivesTheDeveloperButtonPanelAndKeys) {
         // N moves on to the second level (1 counted from 0) only for a developer.
         EXPECT_EQ(starts, std::vector<int>{dev ? 1 : 0});
     }
+}
+
+TEST_F(BinaryTest, TheTextsComeInTheLanguageOfLangOrOfTheSystem) {
+    RunResult german = RunBinary("--lang de --help");
+    EXPECT_EQ(german.status, 0);
+    EXPECT_THAT(german.output, ::testing::StartsWith("Aufruf: popfill [Optionen]\n"));
+    EXPECT_THAT(german.output, HasSubstr("  --dump-scene FILE   "));
+    // No Spanish locale is needed: this machine may have only C.UTF-8.
+    RunResult spanish =
+        RunBinary("--help", "env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=es_ES.UTF-8");
+    EXPECT_EQ(spanish.status, 0);
+    EXPECT_THAT(spanish.output, ::testing::StartsWith("Uso: popfill [opciones]\n"));
+    RunResult english = RunBinary("--help", "env -u LANGUAGE -u LC_MESSAGES LC_ALL=C");
+    EXPECT_THAT(english.output, ::testing::StartsWith("Usage: popfill [options]\n"));
+
+    // The game itself finds its catalogue from the binary's folder.
+    RunResult game =
+        RunBinary("--lang de --headless --frames 3 --data-dir " + (dir / "data").string());
+    ASSERT_EQ(game.status, 0) << game.output;
+    EXPECT_THAT(game.output, HasSubstr("i18n: texts in de (--lang de)\n"));
+
+    RunResult unknown = RunBinary("--lang xx --headless --frames 1");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_THAT(unknown.output, HasSubstr("'xx' is not one of the languages shipped: en, de, es"));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The haptics library: how patterns are built, when their steps reach the device, and the
-// continuous haptic on its own thread.
+// continuous haptic on its own thread or, without one, sent from the frames.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -168,6 +168,20 @@ TEST(HapticsPatternPlaybackTest, APredefinedHapticKeptOffTheRumblePlaysNothingAn
                             Call(0.3, 0.0f, 0.5f, 0.10f)));
 }
 
+// A phone's own vibration (the browser's) also plays the taps that a rumble leaves out.
+TEST(HapticsPatternPlaybackTest, APhonesOwnVibrationPlaysThePredefinedHapticsMeantForIt) {
+    struct PhoneVibration final : HapticsBackend {
+        int rumbles = 0;
+        void Rumble(float, float, float) override { ++rumbles; }
+        void Stop() override {}
+        bool isPhoneHaptics() const override { return true; }
+    } phone;
+    Haptics haptics(phone, HapticsSettings{.frameSeconds = [] { return 0.0f; }});
+    haptics.Play(HapticType::heavyImpact, /*onRumble=*/false);
+    EXPECT_GE(phone.rumbles, 1);
+    EXPECT_TRUE(haptics.isPatternPlaying());
+}
+
 TEST(HapticsPatternPlaybackTest, APatternThatOpensWithSilenceCutsWhatPlayed) {
     PatternRig rig;
     rig.haptics.PlayPattern(HapticPattern::FromSegments({{0, 1.0f, 1, 0.5f}}));
@@ -321,6 +335,36 @@ TEST(ContinuousHapticsTest, NothingContinuousReachesTheDeviceOnceStopReturns) {
         ASSERT_TRUE(calls.back().stop) << "iteration " << i;
     }
     std::this_thread::sleep_for(30ms);
+    EXPECT_TRUE(device.calls().back().stop);
+}
+
+// Without a thread (the browser build): each change goes out inside the call, and the
+// refreshes and the end come with the frames, never between them.
+TEST(ContinuousHapticsTest, ThreadFreeItIsSentInsideTheCallsAndAgainFromTheFrames) {
+    RecordingHapticsBackend device;
+    HapticsSettings s = FastRefresh();
+    s.threadFree = true;
+    s.frameSeconds = [] { return 0.0f; };
+    Haptics haptics(device, s);
+    haptics.PlayContinuous(0.6f, 0.2f, 0.2f);
+    ASSERT_EQ(device.calls().size(), 1u) << "sent at once";
+    EXPECT_TRUE(LastIs(0.6f, 0.24f)(device.calls()));
+
+    std::this_thread::sleep_for(50ms);  // past the refresh, but no frame came
+    EXPECT_EQ(device.calls().size(), 1u);
+    haptics.BeginFrame();
+    ASSERT_EQ(device.calls().size(), 2u) << "the frame sends it again";
+    haptics.BeginFrame();
+    EXPECT_EQ(device.calls().size(), 2u) << "not again before the next refresh";
+
+    haptics.UpdateContinuous(1.0f, 1.0f);
+    EXPECT_TRUE(LastIs(0.0f, 1.0f)(device.calls()));
+
+    std::this_thread::sleep_for(200ms);  // past its end
+    EXPECT_TRUE(haptics.isContinuousPlaying()) << "it ends with a frame";
+    haptics.BeginFrame();
+    EXPECT_FALSE(haptics.isContinuousPlaying());
+    ASSERT_FALSE(device.calls().empty());
     EXPECT_TRUE(device.calls().back().stop);
 }
 

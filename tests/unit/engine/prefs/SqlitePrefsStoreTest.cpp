@@ -171,6 +171,39 @@ TEST_F(SqlitePrefsStoreTest, AFailedFlushKeepsEveryChangeForTheNextOne) {
                 ElementsAre(ElementsAre("level", "2"), ElementsAre("sound", "off")));
 }
 
+// What the browser build copies to persistent storage after a frame: only a write that
+// reached the file counts, never a flush with nothing to do or one that failed.
+TEST_F(SqlitePrefsStoreTest, TheWriteCountGrowsOnlyWhenTheFilesChange) {
+    SqlitePrefsStore store(file);
+    EXPECT_EQ(store.writeCount(), 0u);
+    store.Flush();
+    EXPECT_EQ(store.writeCount(), 0u) << "nothing to commit";
+    store.SetInt("level", 1);
+    store.Flush();
+    EXPECT_EQ(store.writeCount(), 1u);
+    store.Flush();
+    EXPECT_EQ(store.writeCount(), 1u);
+
+    RawDb other(file);
+    ASSERT_EQ(other.Exec("BEGIN IMMEDIATE"), SQLITE_OK);
+    {
+        LogCapture log;  // the failed flush logs; that is checked elsewhere
+        store.SetInt("level", 2);
+        store.Flush();
+    }
+    EXPECT_EQ(store.writeCount(), 1u) << "a failed flush wrote nothing";
+    ASSERT_EQ(other.Exec("ROLLBACK"), SQLITE_OK);
+    store.Flush();
+    EXPECT_EQ(store.writeCount(), 2u);
+
+    store.DeleteAll();
+    store.Flush();
+    EXPECT_EQ(store.writeCount(), 3u);
+    std::string why;
+    ASSERT_TRUE(store.SaveCopy("backup", why)) << why;
+    EXPECT_EQ(store.writeCount(), 4u) << "a copy is a new file to keep as well";
+}
+
 // Bad rows written outside the game: skipped one by one, left on disk until rewritten.
 TEST_F(SqlitePrefsStoreTest, RowsThatDoNotFitTheirTypeAreSkippedAndLeftAlone) {
     { SqlitePrefsStore create(file); }

@@ -1,0 +1,43 @@
+#include "engine/window/GlApi.h"
+
+#include "engine/window/WindowGl.h"
+
+#include <SDL.h>
+
+#include <string>
+
+namespace engine::detail {
+
+void SetGlContextAttributes() {
+    SDL_GL_ResetAttributes();
+    // WebGL 2 is OpenGL ES 3.0; SDL's Emscripten driver makes it through EGL.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    // As on the desktop, the renderer multisamples in a framebuffer of its own.
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+}
+
+const char* GlContextName() {
+    return "WebGL 2 (OpenGL ES 3.0)";
+}
+
+std::string CheckGlContext() {
+    // The context exists only when the browser gave WebGL 2 (-sMIN_WEBGL_VERSION=2).
+    return {};
+}
+
+bool ThrottleWithFences() {
+    return false;
+}
+
+void KeepGlDriverMapped() {}
+
+}  // namespace engine::detail
