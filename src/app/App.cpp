@@ -16,6 +16,7 @@
 #include "app/DataFolder.h"
 #include "app/DesktopWindow.h"
 #include "app/FramePacer.h"
+#include "app/FrameReport.h"
 #include "app/GameRuntime.h"
 #include "app/SceneDump.h"
 #include "app/WindowMemory.h"
@@ -50,6 +51,11 @@ std::filesystem::path ExecutableDir() {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::filesystem::path{} : exe.parent_path();
+}
+
+void StartControllers() {
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_HAPTIC) != 0)
+        engine::Log(std::string("no game controllers: ") + SDL_GetError());
 }
 
 /// Everything one run of the game needs, torn down in reverse order of declaration:
@@ -142,6 +148,8 @@ struct Session {
         const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
         FramePacer pacer;
         const double refreshRate = window->refreshRate();
+        const std::unique_ptr<FrameReport> report = FrameReport::FromEnvironment();
+        bool controllersStarted = false;
         for (std::int64_t frame = 0; !stopRequested;) {
             engine::WindowEvents ev =
                 window->focused() ? window->PollEvents(forward) : window->WaitEvents(100, forward);
@@ -170,7 +178,15 @@ struct Session {
             const float dt = options.fixedStep ? engine::Time::fixedDeltaTime : step.dt;
             runtime.Frame(dt);
             window->SwapBuffers();
+            if (report) report->FrameShown(*window, HoldInProgress());
+            if (!controllersStarted) {
+                // Not before the first frame: it would only hold it up by a few ms. Controllers
+                // already plugged in arrive as device-added events of the next poll.
+                controllersStarted = true;
+                StartControllers();
+            }
             if (options.frames && ++frame >= *options.frames) break;
+            if (report) continue;  // measuring what frames cost: no cap
             // One frame per refresh at most. A swap that waits for the display already keeps
             // that pace; the margin keeps this sleep from ever making it miss a refresh.
             const double period = (window->vsync() ? 0.95 : 1.0) / refreshRate;
@@ -179,6 +195,8 @@ struct Session {
             if (sleep >= 0.001) SDL_Delay(static_cast<Uint32>(sleep * 1000.0));
         }
         desktop.Save();  // the runtime flushes the store as it goes
+        std::string error;
+        if (report && !report->Write(error)) engine::Log(error);
     }
 };
 
@@ -269,8 +287,6 @@ int Run(const std::vector<std::string>& args) {
     std::optional<engine::SqlitePrefsStore> store;
     store.emplace(dataDir / "prefs.sqlite3");
     if (!options.headless) {
-        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_HAPTIC) != 0)
-            engine::Log(std::string("no game controllers: ") + SDL_GetError());
         // Video first, for the displays' bounds; SDL_Quit at the end takes this start back.
         SDL_InitSubSystem(SDL_INIT_VIDEO);
         session.opening = PlanWindowOpening(options, RecallWindow(*store), UsableDisplayBounds());

@@ -13,6 +13,8 @@
 #include "engine/platform/RecordingAdClient.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/prefs/PrefsStore.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/RenderSystem.h"
@@ -141,6 +143,28 @@ TEST_F(GameSceneTest, FirstStartWritesTheDefaultsAndPlaysLevelZero) {
 
 TEST_F(GameSceneTest, EveryCubeTakesTheColourOfItsPixelOnTheRealPictures) {
     for (int level : {0, 5, 16}) ExpectCubesTakeTheirPixels(level);
+}
+
+TEST_F(GameSceneTest, NothingIsDrawnThatOnlyRepaintsTheClearColour) {
+    // An unlit opaque surface in the camera's clear colour adds a full-screen pass on a
+    // software rasteriser and changes no pixel. Each theme sets both colours.
+    for (int level : {0, 1, 2, 3}) {
+        EncryptedPlayerPrefs::SetInt("game_count", 1);
+        EncryptedPlayerPrefs::SetInt("level", level);
+        engine.LoadSceneNow(0);
+        Frames(10);
+        const engine::Camera* cam = engine::Camera::main();
+        ASSERT_NE(cam, nullptr);
+        const engine::Color back = cam->backgroundColor;
+        for (const engine::MeshRenderer* r : engine::MeshRenderer::liveRenderers()) {
+            const engine::Material* m = r->sharedMaterial().get();
+            if (!r->isActiveAndEnabled() || m == nullptr || !m->unlit || m->transparent) continue;
+            const engine::Color c = m->color;
+            EXPECT_FALSE(c.r == back.r && c.g == back.g && c.b == back.b)
+                << "level " << level << ": '" << r->gameObject().name
+                << "' repaints the clear colour";
+        }
+    }
 }
 
 /// The main scene built from the benchmarks' 64x64 picture, the largest size the game loads.

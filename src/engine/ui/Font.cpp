@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <list>
 #include <set>
 #include <utility>
@@ -113,9 +114,21 @@ std::vector<char32_t> CodePoints(const std::string& utf8) {
 
 }  // namespace
 
+std::string FontLibrary::ChooseFontFile(const std::vector<std::string>& knownFiles,
+                                        const std::function<std::string()>& match) {
+    for (const std::string& f : knownFiles) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(f, ec)) return f;
+    }
+    return match();
+}
+
 const std::string& FontLibrary::DefaultFontFile() {
     static const std::string file = [] {
-        std::string f = detail::MatchFont("DejaVu Sans:bold");
+        // Where Debian's fonts-dejavu-core puts it, which fontconfig matches there too: asking
+        // fontconfig first costs a scan of every font directory, a few milliseconds at start.
+        std::string f = ChooseFontFile({"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"},
+                                       [] { return detail::MatchFont("DejaVu Sans:bold"); });
         if (f.empty()) {
             Log("ui: fontconfig found no font for 'DejaVu Sans:bold' (install fonts-dejavu-core);"
                 " texts draw nothing");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,15 @@ struct Vec2i {
 /// once, naming the file and the reason; its texts then draw nothing. Main thread only.
 class FontLibrary {
 public:
-    /// The game's UI face: bold sans (DejaVu Sans Bold where installed), as fontconfig
-    /// matches it. Empty when fontconfig finds no font at all (logged once). The first call
-    /// asks fontconfig (a few milliseconds); later calls return the cached path.
+    /// The game's UI face: bold sans, DejaVu Sans Bold at its Debian path when it is there,
+    /// otherwise as fontconfig matches it. Empty when fontconfig finds no font at all (logged
+    /// once). Only a first call without the Debian file asks fontconfig (a few milliseconds);
+    /// later calls return the cached path.
     static const std::string& DefaultFontFile();
+
+    /// The first of `knownFiles` that is a regular file, else what `match` finds.
+    static std::string ChooseFontFile(const std::vector<std::string>& knownFiles,
+                                      const std::function<std::string()>& match);
 
     /// `utf8` drawn white on transparent (alpha = coverage) at `pixelSize` pixels per em, lines
     /// split at '\n' and, with `wrapWidth` > 0, wrapped to that many pixels, each line aligned

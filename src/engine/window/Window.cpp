@@ -203,6 +203,10 @@ void Window::SwapBuffers() {
     ThrottleFrames();
 }
 
+void Window::WaitForGpu() {
+    glFinish();
+}
+
 void Window::ThrottleFrames() {
     // A swap queues the frame and returns; nothing else makes the game wait for the GPU when
     // the swap does not block. Each queued frame keeps driver memory (a software rasteriser

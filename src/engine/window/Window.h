@@ -86,6 +86,9 @@ public:
     /// `maxFramesInFlight` frames (one GL fence per frame); a frame that takes the GPU
     /// longer than a second is not waited for beyond that (logged once).
     void SwapBuffers();
+    /// Blocks until the GPU has finished everything submitted so far (glFinish). For
+    /// measurements that count a frame once it is drawn; the game loop never needs it.
+    void WaitForGpu();
     /// Frames submitted but possibly not yet finished by the GPU, as of the last swap
     /// (never more than `maxFramesInFlight`).
     int framesInFlight() const { return static_cast<int>(fences_.size()); }

@@ -125,7 +125,7 @@ engine::PhysicMaterialPtr MakeMaterials(Board& board) {
     return bouncy;
 }
 
-/// Camera, light, backdrop and the field the touch ray lands on.
+/// Camera, light and the field the touch ray lands on.
 void BuildView(Scene& scene, int n, Board& board) {
     const float half = static_cast<float>(n) * 0.5f;
     GameObject& cameraObj = scene.CreateObject("Main Camera");
@@ -159,11 +159,9 @@ void BuildView(Scene& scene, int n, Board& board) {
     light.intensity = 0.7f;
     engine::RenderSettings::ambientLight = Color(0.42f, 0.42f, 0.42f);
 
-    GameObject& backdrop = scene.CreateObject("Backdrop");
-    backdrop.transform().SetPosition({0, -1.2f, 0});
-    backdrop.transform().SetLocalScale({static_cast<float>(n) * 6, 1, static_cast<float>(n) * 6});
-    backdrop.AddComponent<engine::MeshRenderer>(
-        engine::GetPrimitiveMesh(engine::PrimitiveType::plane), board.background);
+    // No backdrop plane: the camera's clear colour is the theme's backdrop colour (both set in
+    // UserInterface::ArrangeColors), and a full-screen unlit plane in it cost a quarter of a
+    // frame on a software rasteriser for the same pixels.
 
     // Under the cubes, with a black frame around it.
     GameObject& field = scene.CreateObject("Field");

@@ -49,10 +49,10 @@ struct Board {
     engine::GameObject* levelResetter = nullptr;
 };
 
-/// Builds the board, in this order: the main camera, the play and win cameras, the light, the
-/// backdrop, the field, the floor under the grid, the knock-down cue template, the cube grid
-/// of `def.size` by `def.size` cubes, the picture surface, the cylinder template, the finisher
-/// with its sunburst, and the level resetter. Sets the ambient light.
+/// Builds the board, in this order: the main camera (its clear colour is the backdrop), the play
+/// and win cameras, the light, the field, the floor under the grid, the knock-down cue template,
+/// the cube grid of `def.size` by `def.size` cubes, the picture surface, the cylinder template, the
+/// finisher with its sunburst, and the level resetter. Sets the ambient light.
 Board BuildBoard(engine::Scene& scene, const BoardDef& def);
 
 }  // namespace game

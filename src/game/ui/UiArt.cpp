@@ -5,8 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <span>
+#include <string>
 
 #include "engine/math/Math.h"
 
@@ -124,7 +127,9 @@ std::array<Vec2, 10> StarPoints(float outer, float inner, Vec2 centre) {
 
 }  // namespace
 
-engine::ImagePtr Disc(Color32 fill, int size) {
+namespace {
+
+engine::ImagePtr MakeDisc(Color32 fill, int size) {
     return Draw(
         size,
         [](Vec2 p) {
@@ -133,14 +138,14 @@ engine::ImagePtr Disc(Color32 fill, int size) {
         Solid(fill));
 }
 
-engine::ImagePtr Ring(float thickness, int size) {
+engine::ImagePtr MakeRing(float thickness, int size) {
     const float half = std::clamp(thickness, 0.01f, 1.0f) * 0.5f;
     return Draw(
         size, [half](Vec2 p) { return std::abs(Length(p) - (0.97f - half)) - half; },
         Solid(kWhite));
 }
 
-engine::ImagePtr Star(int size) {
+engine::ImagePtr MakeStar(int size) {
     // Rounded tips: the polygon drawn a little smaller and grown back by the rounding.
     constexpr float kRound = 0.08f;
     const std::array<Vec2, 10> v = StarPoints(0.92f - kRound * 1.6f, 0.4f, {0, -0.06f});
@@ -149,7 +154,7 @@ engine::ImagePtr Star(int size) {
         Outlined({235, 235, 240, 255}, {120, 110, 100, 255}, 0.1f));
 }
 
-engine::ImagePtr SpeakerIcon(bool on, int size) {
+engine::ImagePtr MakeSpeakerIcon(bool on, int size) {
     static constexpr std::array<Vec2, 6> kBody = {{{-0.78f, -0.26f},
                                                    {-0.42f, -0.26f},
                                                    {-0.02f, -0.62f},
@@ -177,7 +182,7 @@ engine::ImagePtr SpeakerIcon(bool on, int size) {
         Solid(kWhite));
 }
 
-engine::ImagePtr PhoneIcon(bool on, int size) {
+engine::ImagePtr MakePhoneIcon(bool on, int size) {
     const auto phone = [](Vec2 p) {
         const float frame = std::abs(RoundBox(p, {0, 0}, {0.3f, 0.56f}, 0.12f)) - 0.06f;
         return std::min(frame, Circle(p, {0, -0.4f}, 0.06f));
@@ -208,7 +213,7 @@ engine::ImagePtr PhoneIcon(bool on, int size) {
         Solid(kWhite));
 }
 
-engine::ImagePtr PointingHand(int size) {
+engine::ImagePtr MakePointingHand(int size) {
     // Three folded fingers as bumps along the top of the palm, with short creases between.
     static constexpr std::array<Vec2, 3> kKnuckles = {
         {{0.0f, -0.08f}, {0.23f, -0.08f}, {0.43f, -0.16f}}};
@@ -246,6 +251,53 @@ engine::ImagePtr PointingHand(int size) {
             img->Set(x, y, c);
         }
     return img;
+}
+
+/// The picture `draw` makes, drawn once per process for each `key`: every scene build shows
+/// the same pictures, and drawing them anew took about 10 ms of each build (a restart, the
+/// next level). Scene builds run on the main thread; the lock only keeps that from mattering.
+engine::ImagePtr Kept(const std::string& key, const std::function<engine::ImagePtr()>& draw) {
+    static std::mutex mutex;
+    static std::map<std::string, engine::ImagePtr> kept;
+    std::lock_guard lock(mutex);
+    engine::ImagePtr& image = kept[key];
+    if (!image) image = draw();
+    return image;
+}
+
+std::string Key(const char* name, std::initializer_list<double> values) {
+    std::string key = name;
+    for (double v : values) key += ' ' + std::to_string(v);
+    return key;
+}
+
+}  // namespace
+
+engine::ImagePtr Disc(Color32 fill, int size) {
+    return Kept(
+        Key("disc", {double(fill.r), double(fill.g), double(fill.b), double(fill.a), double(size)}),
+        [&] { return MakeDisc(fill, size); });
+}
+
+engine::ImagePtr Ring(float thickness, int size) {
+    return Kept(Key("ring", {thickness, double(size)}), [&] { return MakeRing(thickness, size); });
+}
+
+engine::ImagePtr Star(int size) {
+    return Kept(Key("star", {double(size)}), [&] { return MakeStar(size); });
+}
+
+engine::ImagePtr SpeakerIcon(bool on, int size) {
+    return Kept(Key("speaker", {double(on), double(size)}),
+                [&] { return MakeSpeakerIcon(on, size); });
+}
+
+engine::ImagePtr PhoneIcon(bool on, int size) {
+    return Kept(Key("phone", {double(on), double(size)}), [&] { return MakePhoneIcon(on, size); });
+}
+
+engine::ImagePtr PointingHand(int size) {
+    return Kept(Key("hand", {double(size)}), [&] { return MakePointingHand(size); });
 }
 
 }  // namespace game::art

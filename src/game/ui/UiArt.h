@@ -7,8 +7,10 @@
 namespace game::art {
 
 /// Pictures for the screens, drawn in code with anti-aliased edges: shapes are signed distance
-/// fields sampled once per pixel. Each call draws a new picture (a few milliseconds at most);
-/// the screens builder makes each once per scene build. Rows bottom-up, as engine::Image.
+/// fields sampled once per pixel. Each picture is drawn once per process for each set of
+/// arguments (a few milliseconds at most) and the same one handed out to every later call,
+/// so every scene build shares it: draw into a copy, never into it. Rows bottom-up, as
+/// engine::Image.
 
 /// A filled disc of `fill` on transparent.
 engine::ImagePtr Disc(engine::Color32 fill, int size = 64);

@@ -4,6 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "engine/ui/Font.h"
 #include "engine/ui/Text.h"
@@ -44,6 +48,37 @@ TEST_F(TextTest, DefaultFontIsABoldSansFromFontconfig) {
     ASSERT_FALSE(file.empty());
     EXPECT_TRUE(std::filesystem::exists(file)) << file;
     EXPECT_THAT(file, HasSubstr("Bold"));
+}
+
+TEST(FontChoiceTest, AKnownFileIsTakenWithoutAskingFontconfig) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("popfill-font-choice-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "folder.ttf");
+    std::ofstream(dir / "Bold.ttf") << "font";
+    const std::string file = (dir / "Bold.ttf").string(), folder = (dir / "folder.ttf").string(),
+                      missing = (dir / "missing.ttf").string();
+    struct Case {
+        std::vector<std::string> known;
+        std::string expected;
+        bool asksFontconfig;
+    };
+    const Case cases[] = {
+        {{file}, file, false},
+        {{missing, file}, file, false},
+        {{folder}, "matched.ttf", true},  // a folder of that name is no font
+        {{missing}, "matched.ttf", true},
+        {{}, "matched.ttf", true},
+    };
+    for (const Case& c : cases) {
+        bool asked = false;
+        const std::string got = ui::FontLibrary::ChooseFontFile(c.known, [&] {
+            asked = true;
+            return std::string("matched.ttf");
+        });
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(asked, c.asksFontconfig) << c.expected;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(TextTest, RasterisedAtThePixelSizeOfEachScreen) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "game/ui/UiArt.h"
 
@@ -44,6 +45,43 @@ TEST(UiArtTest, AStarHasFivePointsWhereADiscHasNone) {
     EXPECT_EQ(star->At(2, 2).a, 0) << "clear in the corners";
     const engine::ImagePtr disc = game::art::Disc({255, 255, 255, 255}, 128);
     EXPECT_EQ(OpaqueRuns(*disc, 0.7f), 0) << "round all the way";
+}
+
+TEST(UiArtTest, EachPictureIsDrawnOnceAndSharedForTheSameArguments) {
+    // Every scene build asks for the same pictures; drawing them anew slowed every restart.
+    using Make = std::function<engine::ImagePtr()>;
+    struct Case {
+        const char* name;
+        Make first, same, other;
+    };
+    const Case cases[] = {
+        {"disc",
+         [] {
+             return game::art::Disc({255, 0, 0, 255}, 64);
+         },
+         [] {
+             return game::art::Disc({255, 0, 0, 255}, 64);
+         },
+         [] {
+             return game::art::Disc({0, 255, 0, 255}, 64);
+         }},
+        {"ring", [] { return game::art::Ring(0.14f); }, [] { return game::art::Ring(0.14f); },
+         [] { return game::art::Ring(0.3f); }},
+        {"star", [] { return game::art::Star(); }, [] { return game::art::Star(128); },
+         [] { return game::art::Star(64); }},
+        {"speaker", [] { return game::art::SpeakerIcon(true); },
+         [] { return game::art::SpeakerIcon(true); }, [] { return game::art::SpeakerIcon(false); }},
+        {"phone", [] { return game::art::PhoneIcon(false); },
+         [] { return game::art::PhoneIcon(false); }, [] { return game::art::PhoneIcon(true); }},
+        {"hand", [] { return game::art::PointingHand(); },
+         [] { return game::art::PointingHand(256); }, [] { return game::art::PointingHand(128); }},
+    };
+    for (const Case& c : cases) {
+        const engine::ImagePtr first = c.first(), same = c.same(), other = c.other();
+        ASSERT_TRUE(first && same && other) << c.name;
+        EXPECT_EQ(first.get(), same.get()) << c.name << ": drawn again for the same arguments";
+        EXPECT_NE(first.get(), other.get()) << c.name << ": other arguments, other picture";
+    }
 }
 
 TEST(UiArtTest, TheSettingsIconsShowOnAndOffApart) {
