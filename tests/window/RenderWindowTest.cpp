@@ -181,6 +181,37 @@ TEST_F(RenderWindowTest, MovedAndRecolouredInstancesShowTheirNewState) {
     EXPECT_TRUE(PixelNear(after, int(other.x), int(other.y), {255, 255, 0, 255}, 2));
 }
 
+TEST_F(RenderWindowTest, AnUnderlayLosesToWhatLiesAtItsDepthAndShowsElsewhere) {
+    // Two quads in one plane tie on every shared pixel, so the one drawn first shows there:
+    // the underlay must come second whatever order the draw list had otherwise.
+    Camera& cam = AddCamera({0, 0, -5}, {0, 0, 0});
+    auto red = std::make_shared<Material>(Color(1, 0, 0));
+    red->unlit = true;
+    auto green = std::make_shared<Material>(Color(0, 1, 0));
+    green->unlit = true;
+    MeshRenderer& small = AddShape(PrimitiveType::quad, {0, 0, 0}, red);
+    MeshRenderer& large = AddShape(PrimitiveType::quad, {0, 0, 0}, green);
+    large.transform().SetLocalScale({2, 2, 1});
+    const Vec2 centre = ScreenOf(cam, {0, 0, 0});
+    const Vec2 rim = ScreenOf(cam, {0.8f, 0.8f, 0});  // on the large quad only
+
+    struct Case {
+        bool smallUnder, largeUnder;
+        Color32 centre;
+    } cases[] = {{true, false, {0, 255, 0, 255}},
+                 {false, true, {255, 0, 0, 255}},
+                 {true, false, {0, 255, 0, 255}}};  // and back: a change takes effect
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.smallUnder ? "small quad under" : "large quad under");
+        small.SetUnderlay(c.smallUnder);
+        large.SetUnderlay(c.largeUnder);
+        Image img = Frame();
+        EXPECT_TRUE(PixelNear(img, int(centre.x), int(centre.y), c.centre, 2));
+        EXPECT_TRUE(PixelNear(img, int(rim.x), int(rim.y), {0, 255, 0, 255}, 2));
+        EXPECT_EQ(render->lastFrameStats().batches, 2);
+    }
+}
+
 TEST_F(RenderWindowTest, TexturedQuadShowsItsPictureUprightAndUnmirrored) {
     Camera& cam = AddCamera({0, 0, -2}, {0, 0, 0});
     Image pic(2, 2);

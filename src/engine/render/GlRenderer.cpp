@@ -284,13 +284,14 @@ void GlRenderer::RebuildDrawList(const Vec3& camPos, const Vec3& camForward) {
     entries_.clear();
     for (MeshRenderer* r : MeshRenderer::liveRenderers()) {
         if (!r->mesh() || !r->sharedMaterial()) continue;
-        entries_.push_back({r->mesh().get(), r->sharedMaterial().get(), r, 0.0f});
+        entries_.push_back({r->underlay(), r->mesh().get(), r->sharedMaterial().get(), r, 0.0f});
     }
     SortEntries(camPos, camForward);
     groups_.clear();
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (groups_.empty() || entries_[i].mesh != entries_[groups_.back().first].mesh ||
-            entries_[i].material != entries_[groups_.back().first].material) {
+        const Entry& head = entries_[groups_.empty() ? 0 : groups_.back().first];
+        if (groups_.empty() || entries_[i].underlay != head.underlay ||
+            entries_[i].mesh != head.mesh || entries_[i].material != head.material) {
             groups_.push_back({i, 0, true});
         }
         ++groups_.back().count;
@@ -308,13 +309,13 @@ void GlRenderer::RebuildDrawList(const Vec3& camPos, const Vec3& camForward) {
 
 void GlRenderer::SortEntries(const Vec3& camPos, const Vec3& camForward) {
     // Within each (mesh, material) group, nearest first: hidden pixels then fail the depth
-    // test before they are shaded. The full key keeps the order deterministic (and
-    // std::sort, unlike stable_sort, allocates nothing).
+    // test before they are shaded. Underlays go after everything else. The full key keeps
+    // the order deterministic (and std::sort, unlike stable_sort, allocates nothing).
     for (Entry& e : entries_)
         e.depth = Dot(e.renderer->transform().position() - camPos, camForward);
     std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-        return std::tie(a.mesh, a.material, a.depth, a.renderer) <
-               std::tie(b.mesh, b.material, b.depth, b.renderer);
+        return std::tie(a.underlay, a.mesh, a.material, a.depth, a.renderer) <
+               std::tie(b.underlay, b.mesh, b.material, b.depth, b.renderer);
     });
     matrices_.assign(entries_.size() * 16, 0.0f);
     versions_.assign(entries_.size(), 0);  // every matrix is copied (and uploaded) again

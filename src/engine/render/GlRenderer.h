@@ -74,6 +74,7 @@ private:
         bool valid = false;
     };
     struct Entry {
+        bool underlay;  // drawn after the other opaque groups
         const Mesh* mesh;
         Material* material;
         MeshRenderer* renderer;

@@ -3,7 +3,7 @@
 namespace engine {
 
 MeshRenderer::MeshRenderer(const MeshRenderer& o)
-    : Component(o), mesh_(o.mesh_), material_(o.material_) {}
+    : Component(o), mesh_(o.mesh_), material_(o.material_), underlay_(o.underlay_) {}
 
 MeshRenderer::~MeshRenderer() {
     Unregister();
@@ -43,6 +43,12 @@ void MeshRenderer::SetSharedMaterial(MaterialPtr material) {
     ownsMaterial_ = false;
     if (material == material_) return;
     material_ = std::move(material);
+    if (liveIndex_ >= 0) ++liveVersion_;
+}
+
+void MeshRenderer::SetUnderlay(bool underlay) {
+    if (underlay == underlay_) return;
+    underlay_ = underlay;
     if (liveIndex_ >= 0) ++liveVersion_;
 }
 

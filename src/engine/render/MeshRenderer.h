@@ -45,6 +45,13 @@ public:
     /// Whether material() has made the current material this renderer's own.
     bool ownsMaterial() const { return ownsMaterial_; }
 
+    /// An underlay lies under the other opaque surfaces (a floor beneath the board) and is
+    /// drawn after them, so that the pixels they cover fail the depth test instead of being
+    /// shaded first and painted over. Where it meets another surface at exactly the same
+    /// depth, the other one shows. No effect on transparent materials (always drawn last).
+    bool underlay() const { return underlay_; }
+    void SetUnderlay(bool underlay);
+
     /// Engine: renderers currently drawn (enabled, object active), in no fixed order, and a
     /// counter that changes whenever that list or a listed renderer's mesh or material does.
     static const std::vector<MeshRenderer*>& liveRenderers() { return live_; }
@@ -57,6 +64,7 @@ private:
     MeshPtr mesh_;
     MaterialPtr material_;
     bool ownsMaterial_ = false;
+    bool underlay_ = false;
     std::ptrdiff_t liveIndex_ = -1;
 
     static inline std::vector<MeshRenderer*> live_;

@@ -167,8 +167,10 @@ void BuildView(Scene& scene, int n, Board& board) {
     GameObject& field = scene.CreateObject("Field");
     field.transform().SetPosition({0, -0.6f, 0});
     field.transform().SetLocalScale({static_cast<float>(n) + 1, 0.2f, static_cast<float>(n) + 1});
-    field.AddComponent<engine::MeshRenderer>(engine::GetPrimitiveMesh(engine::PrimitiveType::cube),
-                                             board.grid);
+    field
+        .AddComponent<engine::MeshRenderer>(engine::GetPrimitiveMesh(engine::PrimitiveType::cube),
+                                            board.grid)
+        .SetUnderlay(true);  // drawn after the cubes: only its rim shows past them
     field.AddComponent<engine::BoxCollider>();
 
     // Right under a knocked-down cube, so it rests on something instead of floating in a pit.
@@ -179,8 +181,10 @@ void BuildView(Scene& scene, int n, Board& board) {
     floor.transform().SetPosition({0, -knockedDownBottom - kFloorThickness * 0.5f - 0.002f, 0});
     floor.transform().SetLocalScale(
         {static_cast<float>(n), kFloorThickness, static_cast<float>(n)});
-    floor.AddComponent<engine::MeshRenderer>(engine::GetPrimitiveMesh(engine::PrimitiveType::cube),
-                                             board.grid);
+    floor
+        .AddComponent<engine::MeshRenderer>(engine::GetPrimitiveMesh(engine::PrimitiveType::cube),
+                                            board.grid)
+        .SetUnderlay(true);
 }
 
 /// The flash that marks where an enemy knocked a cube down.
