@@ -9,7 +9,7 @@ namespace app {
 
 /// The folder that holds the user data folders under the XDG rules: `xdgDataHome` when it is
 /// an absolute path, otherwise `<home>/.local/share` (an empty or relative XDG_DATA_HOME is
-/// ignored, as the XDG Base Directory specification asks). Nothing when neither is usable.
+/// ignored, as the XDG base directory rules ask). Nothing when neither is usable.
 std::optional<std::filesystem::path> XdgDataHome(const char* xdgDataHome, const char* home);
 
 /// Where this run keeps its saves, settings and logs, and what to log about it once the log

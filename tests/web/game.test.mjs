@@ -8,15 +8,15 @@
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import {
-  analyticsPath, launchBrowser, middle, openPage, progression, readAnalytics, sleep, tapToStart,
+  analyticsPath, middle, openPage, progression, readAnalytics, sleep, tapToStart,
   waitForEvent, waitForGame,
 } from './lib/browser.mjs';
 import { decodePng, pictureStats } from './lib/png.mjs';
-import { StaticServer } from './lib/server.mjs';
+import { useServedBrowser } from './lib/suite.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const BUILD = path.resolve(process.env.POPFILL_WEB_BUILD || path.join(ROOT, 'build/web'));
@@ -54,20 +54,11 @@ before(() => {
 });
 
 describe('the game in the browser', { timeout: 300000 }, () => {
-  let server;
-  let browser;
-  before(async () => {
-    server = await new StaticServer(BUILD).start();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-    await server?.stop();
-  });
+  const env = useServedBrowser(BUILD);
 
   test('a touch hold wins level 1, the analytics log it, and a reload finds level 2', async () => {
-    const page = await openPage(browser);
-    await page.goto(`${server.origin}/`);
+    const page = await openPage(env.browser);
+    await page.goto(`${env.server.origin}/`);
     await waitForGame(page);
     const file = analyticsPath(page);
     const before = (await readAnalytics(page)).length;
@@ -111,22 +102,13 @@ describe('the game in the browser', { timeout: 300000 }, () => {
 });
 
 describe('offline play', { timeout: 300000 }, () => {
-  let server;
-  let browser;
-  before(async () => {
-    server = await new StaticServer(BUILD).start();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-    await server?.stop();
-  });
+  const env = useServedBrowser(BUILD);
 
   test('after one visit the game starts with the server gone, and a new build replaces the cache',
        async () => {
     const files = precacheList();
-    const page = await openPage(browser);
-    await page.goto(`${server.origin}/`);
+    const page = await openPage(env.browser);
+    await page.goto(`${env.server.origin}/`);
     await waitForGame(page);
 
     // The worker registers once the game runs; it is active once its cache holds everything.
@@ -140,8 +122,8 @@ describe('offline play', { timeout: 300000 }, () => {
     assert.equal(cached.names.length, 1, `one popfill cache expected: ${cached.names}`);
     assert.deepEqual([...cached.files].sort(), [...files].sort());
 
-    await server.stop();
-    const served = server.requests.length;
+    await env.server.stop();
+    const served = env.server.requests.length;
     await page.reload();
     await waitForGame(page);
     const offline = await page.evaluate(async () => {
@@ -154,7 +136,7 @@ describe('offline play', { timeout: 300000 }, () => {
       return { controlled: !!navigator.serviceWorker.controller, reachable };
     });
     assert.deepEqual(offline, { controlled: true, reachable: false });
-    assert.equal(server.requests.length, served, 'the stopped server answered a request');
+    assert.equal(env.server.requests.length, served, 'the stopped server answered a request');
     await screenshotNotBlank(page, 'offline-start.png');
 
     // A new build: its sw.js differs (as its version does), so the browser installs it, and
@@ -162,12 +144,12 @@ describe('offline play', { timeout: 300000 }, () => {
     // origin without the game: Chromium puts off a worker update for a minute while a page
     // renders every frame.
     const oldCache = cached.names[0];
-    server.transform = (name, bytes) => (name === 'sw.js'
+    env.server.transform = (name, bytes) => (name === 'sw.js'
       ? Buffer.from(bytes.toString('utf8').replace(/const CACHE = 'popfill-([^']+)'/,
                                                   "const CACHE = 'popfill-$1-next'"))
       : bytes);
-    await server.start();
-    await page.goto(`${server.origin}/manifest.webmanifest`);
+    await env.server.start();
+    await page.goto(`${env.server.origin}/manifest.webmanifest`);
     const renewed = await page.evaluate(async () => {
       const registration = await navigator.serviceWorker.getRegistration();
       await registration.update();
@@ -182,7 +164,7 @@ describe('offline play', { timeout: 300000 }, () => {
       return (await caches.keys()).filter((n) => n.startsWith('popfill-'));
     });
     assert.deepEqual(renewed, [`${oldCache}-next`]);
-    await page.goto(`${server.origin}/`);
+    await page.goto(`${env.server.origin}/`);
     await waitForGame(page);
     await page.close();
   });

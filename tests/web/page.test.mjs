@@ -3,14 +3,14 @@
 import assert from 'node:assert/strict';
 import { statSync } from 'node:fs';
 import path from 'node:path';
-import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
+import { afterEach, beforeEach, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import {
-  PHONE, launchBrowser, middle, openPage, progression, readAnalytics, tap, waitForEvent,
+  PHONE, middle, openPage, progression, readAnalytics, tap, waitForEvent,
   waitForGame,
 } from './lib/browser.mjs';
-import { StaticServer } from './lib/server.mjs';
+import { useServedBrowser } from './lib/suite.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const BUILD = path.resolve(process.env.POPFILL_WEB_BUILD || path.join(ROOT, 'build/web'));
@@ -44,21 +44,12 @@ async function pageOutcome(page) {
 }
 
 describe('the page', { timeout: 300000 }, () => {
-  let server;
-  let browser;
+  const env = useServedBrowser(BUILD);
   let context;
-  before(async () => {
-    server = await new StaticServer(BUILD).start();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-    await server?.stop();
-  });
   // Each test in a profile of its own: the service worker one test registers would otherwise
   // answer the next one's requests from its cache.
   beforeEach(async () => {
-    context = await browser.createBrowserContext();
+    context = await env.browser.createBrowserContext();
   });
   afterEach(async () => {
     await context?.close();
@@ -67,7 +58,7 @@ describe('the page', { timeout: 300000 }, () => {
   test('the loading bar counts the .wasm and the .data, then gives way to the game', async () => {
     const page = await openPage(context);
     await page.evaluateOnNewDocument(recordLoadingBar);
-    await page.goto(`${server.origin}/`);
+    await page.goto(`${env.server.origin}/`);
     await waitForGame(page);
     const seen = await page.evaluate(() => ({
       log: window.popfillBarLog,
@@ -91,7 +82,7 @@ describe('the page', { timeout: 300000 }, () => {
 
   test('a tap on the fullscreen button goes fullscreen and is no press of the game', async () => {
     const page = await openPage(context);
-    await page.goto(`${server.origin}/`);
+    await page.goto(`${env.server.origin}/`);
     await waitForGame(page);
     const button = await page.$('#fullscreen');
     const box = await button.boundingBox();
@@ -134,15 +125,15 @@ describe('the page', { timeout: 300000 }, () => {
           };
         });
       }
-      if (c.missing) server.missing.add(c.missing);
+      if (c.missing) env.server.missing.add(c.missing);
       try {
-        await page.goto(`${server.origin}/`);
+        await page.goto(`${env.server.origin}/`);
         const outcome = await pageOutcome(page);
         assert.equal(outcome.state, 'error');
         assert.match(outcome.error || '', c.message);
         assert.equal(outcome.loadingShown, false);
       } finally {
-        server.missing.clear();
+        env.server.missing.clear();
         await page.close();
       }
     });
@@ -150,10 +141,10 @@ describe('the page', { timeout: 300000 }, () => {
 
   test('the error screen\'s Reload starts the game once the files are back', async () => {
     const page = await openPage(context);
-    server.missing.add('popfill.wasm');
-    await page.goto(`${server.origin}/`);
+    env.server.missing.add('popfill.wasm');
+    await page.goto(`${env.server.origin}/`);
     assert.equal((await pageOutcome(page)).state, 'error');
-    server.missing.clear();
+    env.server.missing.clear();
     await Promise.all([page.waitForNavigation(), page.click('#error-reload')]);
     await waitForGame(page);
     await page.close();

@@ -51,7 +51,18 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
 
+    SDL_GL_ResetAttributes();
     detail::SetGlContextAttributes();
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    // Multisampling is done by the renderer in a framebuffer object of its own, which works
+    // the same with every video driver (a multisampled window surface does not).
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
     std::string lastError;
     const int x = options.x.value_or(SDL_WINDOWPOS_CENTERED);
     const int y = options.y.value_or(SDL_WINDOWPOS_CENTERED);

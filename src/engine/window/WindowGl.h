@@ -8,7 +8,8 @@
 
 namespace engine::detail {
 
-/// Sets SDL's GL attributes for the context the game needs, before the window is made.
+/// Sets SDL's GL attributes for the kind and version of context this target needs, after
+/// they were reset and before the window is made (the surface format is the same on both).
 void SetGlContextAttributes();
 /// The context asked for, for messages ("OpenGL 3.3 core").
 const char* GlContextName();
