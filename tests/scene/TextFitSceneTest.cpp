@@ -120,8 +120,9 @@ protected:
                             r.x + r.width <= static_cast<float>(size.w) + kSlack &&
                             r.y + r.height <= static_cast<float>(size.h) + kSlack)
                     << what << " runs off the screen";
-                if (!overBoard)
+                if (!overBoard) {
                     EXPECT_FALSE(Overlap(r, board)) << what << " covers the board " << Show(board);
+                }
                 // Every label may shrink to fit, but a text that needs to shrink past this
                 // is too long for its place (the English praise words keep four fifths).
                 constexpr float kLegible = 0.75f;
