@@ -327,7 +327,8 @@ void Scene::DestroyNow(std::vector<GameObject*>& objects) {
     for (GameObject* o : objects) {
         for (auto& c : o->components_) {
             if (c->destroyed_) continue;
-            if (c->awoken_ && typeid(*c) != typeid(Transform)) {  // Transform is final
+            const Component& comp = *c;
+            if (c->awoken_ && typeid(comp) != typeid(Transform)) {  // Transform is final
                 SafeCall(*c, "OnDestroy", [&] { c->OnDestroy(); });
             }
             c->destroyed_ = true;
