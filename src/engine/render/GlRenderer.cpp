@@ -80,6 +80,7 @@ GlRenderer::~GlRenderer() {
     glDeleteBuffers(1, &uiVbo_);
     glDeleteTextures(1, &whiteTexture_);
     ReleaseTarget();
+    ReleaseLayer();
     for (const MeshProgram& p : meshPrograms_)
         if (p.program != 0) glDeleteProgram(p.program);
     if (uiProgram_ != 0) glDeleteProgram(uiProgram_);
@@ -388,31 +389,85 @@ void GlRenderer::SetMaterialUniforms(const Material& m) {
 }
 
 void GlRenderer::DrawFrame(const Camera* camera, int width, int height, const UiDrawList& ui,
-                           RenderStats& stats) {
+                           RenderStats& stats, int backBufferAge) {
     stats = {};
     stats.drawn = true;
     ++frame_;
     if (frame_ % kEvictEveryFrames == 0) EvictDeadResources();
 
-    ClearTarget(camera, width, height);
-    if (camera != nullptr) {
-        const Mat4 viewProj = camera->viewProjectionMatrix();
-        const Vec3 camPos = camera->transform().position();
-        const Vec3 camForward = camera->transform().forward();
-        UpdateDrawList(camPos, camForward);
-        SetFrameUniforms(viewProj, camPos);
-        DrawOpaque(camPos, camForward, stats);
-        DrawTransparent(stats);
-        glBindVertexArray(0);
+    if (camera != nullptr)
+        UpdateDrawList(camera->transform().position(), camera->transform().forward());
+    // A negative age draws the frame whole and leaves what later frames reuse alone.
+    const FramePlan plan =
+        backBufferAge < 0 ? FramePlan{} : PlanFrame(camera, width, height, ui, backBufferAge);
+    std::size_t uiFrom = 0;
+    switch (plan.mode) {
+        case FramePlan::unchanged:
+            // What the frame shows took what the last one took.
+            stats.drawCalls = lastStats_.drawCalls;
+            stats.batches = lastStats_.batches;
+            stats.instances = lastStats_.instances;
+            stats.uiQuads = lastStats_.uiQuads;
+            stats.partial = true;
+            return;
+        case FramePlan::damaged: {
+            // Each box is a pass of its own; the figures are those of one (what the frame shows).
+            RenderStats more;
+            for (std::size_t i = 0; i < plan.damage.boxes.size(); ++i) {
+                RenderStats& s = i == 0 ? stats : more;
+                ClearTarget(camera, width, height, &plan.damage.boxes[i]);
+                passBox_ = &plan.damage.boxes[i];
+                if (camera != nullptr) DrawScene(*camera, s);
+                passBox_ = nullptr;
+                DrawUi(ui, 0, ui.quads.size(), width, height, s);
+            }
+            glDisable(GL_SCISSOR_TEST);
+            stats.partial = true;
+            lastStats_ = {stats.drawCalls, stats.batches, stats.instances, stats.uiQuads};
+            return;
+        }
+        case FramePlan::fromLayer:
+            if (CopyLayerToWindow(width, height, stats)) {
+                uiFrom = layer_.uiKept;
+                break;
+            }
+            [[fallthrough]];
+        case FramePlan::whole:
+        case FramePlan::keepLayer:
+            ClearTarget(camera, width, height);
+            if (camera != nullptr) DrawScene(*camera, stats);
+            if (plan.mode == FramePlan::keepLayer) {
+                DrawUi(ui, 0, plan.uiKept, width, height, stats);
+                KeepLayer(width, height, plan.uiKept, stats);
+                uiFrom = plan.uiKept;
+            }
+            break;
     }
-    DrawUi(ui, width, height, stats);
+    DrawUi(ui, uiFrom, ui.quads.size(), width, height, stats);
+    glDisable(GL_SCISSOR_TEST);
     ResolveSamples(width, height);
+    lastStats_ = {stats.drawCalls, stats.batches, stats.instances, stats.uiQuads};
 }
 
-void GlRenderer::ClearTarget(const Camera* camera, int width, int height) {
+void GlRenderer::DrawScene(const Camera& camera, RenderStats& stats) {
+    const Vec3 camPos = camera.transform().position();
+    const Vec3 camForward = camera.transform().forward();
+    SetFrameUniforms(camera.viewProjectionMatrix(), camPos);
+    DrawOpaque(camPos, camForward, stats);
+    DrawTransparent(stats);
+    glBindVertexArray(0);
+}
+
+void GlRenderer::ClearTarget(const Camera* camera, int width, int height, const Damage* only) {
     BindDrawTarget(width, height);
     glViewport(0, 0, width, height);
-    glDisable(GL_SCISSOR_TEST);
+    if (only != nullptr && !only->full) {
+        // Everything drawn from here to the end of the frame stays inside the box.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(only->x0, only->y0, only->x1 - only->x0, only->y1 - only->y0);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     Color bg = camera != nullptr ? camera->backgroundColor : Color::Black();
@@ -473,10 +528,14 @@ void GlRenderer::DrawOpaque(const Vec3& camPos, const Vec3& camForward, RenderSt
             }
             continue;
         }
-        UploadGroupInstances(gi, *mesh);
-        SetMaterialUniforms(*head.material);
-        glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr,
-                                static_cast<GLsizei>(g.count));
+        // A group none of whose pixels lie in the box being drawn is left out; the figures
+        // still count it, as they describe the frame shown.
+        if (passBox_ == nullptr || gi >= groupBox_.size() || Overlaps(groupBox_[gi], *passBox_)) {
+            UploadGroupInstances(gi, *mesh);
+            SetMaterialUniforms(*head.material);
+            glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(g.count));
+        }
         ++stats.drawCalls;
         ++stats.batches;
         stats.instances += static_cast<int>(g.count);
@@ -620,8 +679,10 @@ void GlRenderer::BindDrawTarget(int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, target_.fbo);
 }
 
-void GlRenderer::DrawUi(const UiDrawList& ui, int width, int height, RenderStats& stats) {
-    if (ui.quads.empty()) return;
+void GlRenderer::DrawUi(const UiDrawList& ui, std::size_t first, std::size_t last, int width,
+                        int height, RenderStats& stats) {
+    last = std::min(last, ui.quads.size());
+    if (first >= last) return;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -635,7 +696,10 @@ void GlRenderer::DrawUi(const UiDrawList& ui, int width, int height, RenderStats
     // picture, or no picture (solid quads fit in any run), share one draw call. Order is kept.
     uiVertices_.clear();
     uiRuns_.clear();
-    for (const UiQuad& q : ui.quads) {
+    for (std::size_t qi = first; qi < last; ++qi) {
+        const UiQuad& q = ui.quads[qi];
+        // Blending a quad of no opacity leaves every pixel as it was: skip its pixels.
+        if (q.color.a == 0.0f) continue;
         const ScreenRect& r = q.rect;
         float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
         float u0 = q.uv.x, v0 = q.uv.y, u1 = q.uv.x + q.uv.width, v1 = q.uv.y + q.uv.height;
@@ -668,7 +732,7 @@ void GlRenderer::DrawUi(const UiDrawList& ui, int width, int height, RenderStats
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(uiVertices_.size() * sizeof(float)),
                     uiVertices_.data());
     constexpr int kVerticesPerQuad = 6;
-    std::size_t first = 0;
+    std::size_t firstQuad = 0;
     for (const UiRun& run : uiRuns_) {
         if (run.quad != nullptr) {
             TextureFor(run.quad->image, false, static_cast<int>(FilterMode::bilinear),
@@ -676,11 +740,11 @@ void GlRenderer::DrawUi(const UiDrawList& ui, int width, int height, RenderStats
         } else {
             glBindTexture(GL_TEXTURE_2D, whiteTexture_);
         }
-        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first * kVerticesPerQuad),
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(firstQuad * kVerticesPerQuad),
                      static_cast<GLsizei>(run.count * kVerticesPerQuad));
         ++stats.drawCalls;
         stats.uiQuads += static_cast<int>(run.count);
-        first += run.count;
+        firstQuad += run.count;
     }
     glBindVertexArray(0);
     glDisable(GL_BLEND);

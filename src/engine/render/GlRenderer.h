@@ -11,6 +11,7 @@
 #include "engine/image/Image.h"
 #include "engine/render/Mesh.h"
 #include "engine/math/Math.h"
+#include "engine/ui/UiDrawList.h"
 
 namespace engine {
 
@@ -25,6 +26,26 @@ enum class FilterMode;
 enum class TextureWrapMode;
 
 namespace detail {
+
+/// Pixels of a frame to draw again: all of them, or the box [x0, x1) × [y0, y1) in window
+/// pixels from the bottom left (nothing when x0 >= x1 or y0 >= y1).
+struct Damage {
+    bool full = true;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+/// Whether two boxes share a pixel (everything overlaps every box but an empty one).
+bool Overlaps(const Damage& a, const Damage& b);
+
+/// Pixels of a frame to draw again: everything (`full`), or the union of a few boxes.
+struct DamageBoxes {
+    bool full = true;
+    std::vector<Damage> boxes;
+    long slack = 0;  // pixels two boxes may add when drawn as one
+    /// Adds a box (merged with the boxes it lies close to) or everything.
+    void Add(const Damage& d);
+    void Add(const DamageBoxes& more);
+};
 
 /// Draws the live MeshRenderers and the UI overlay with one GL context, which must be
 /// current whenever a member is called (also the destructor). Caches GPU copies of meshes and
@@ -50,8 +71,11 @@ public:
     /// Clears to the camera's background (black without a camera), draws the opaque
     /// renderers instanced per (mesh, material), then the transparent ones far to near, then
     /// the UI list, into the window's back buffer. `width` × `height` is the drawable size.
+    /// `backBufferAge` is Window::BackBufferAge(): when the back buffer still holds a recent
+    /// frame, only the pixels that changed since are drawn again. Negative: draw everything
+    /// and leave what later frames compare against as it is (a check redrawing a frame).
     void DrawFrame(const Camera* camera, int width, int height, const UiDrawList& ui,
-                   RenderStats& stats);
+                   RenderStats& stats, int backBufferAge = 0);
 
     /// Reads the back buffer (the frame just drawn, before the swap) into `out`, rows from
     /// the bottom, alpha 255.
@@ -105,7 +129,7 @@ private:
     void SetMaterialUniforms(const Material& m);
     // The steps of DrawFrame, in order.
     /// Binds the draw target and clears it to the camera's background (black without one).
-    void ClearTarget(const Camera* camera, int width, int height);
+    void ClearTarget(const Camera* camera, int width, int height, const Damage* only = nullptr);
     /// Rebuilds the draw list when renderers came or went, or sorts it again nearest-first
     /// when the camera moved or turned far enough.
     void UpdateDrawList(const Vec3& camPos, const Vec3& camForward);
@@ -119,7 +143,48 @@ private:
     /// Draws the queued transparent renderers far to near, neighbours that share mesh and
     /// material in one call, without writing depth.
     void DrawTransparent(RenderStats& stats);
-    void DrawUi(const UiDrawList& ui, int width, int height, RenderStats& stats);
+    /// Draws quads [first, last) of the UI list over what the target holds.
+    void DrawUi(const UiDrawList& ui, std::size_t first, std::size_t last, int width, int height,
+                RenderStats& stats);
+    /// The scene pass (opaque, then transparent) into the bound, cleared target.
+    void DrawScene(const Camera& camera, RenderStats& stats);
+
+    // Reusing what an earlier frame drew (GlFrameReuse.cpp).
+    struct FramePlan {
+        enum Mode {
+            whole,      // draw everything
+            unchanged,  // the back buffer already shows this frame: draw nothing
+            damaged,    // the back buffer shows a recent frame: redraw `damage` only
+            fromLayer,  // copy the layer in, then draw the UI from its `uiKept` on
+            keepLayer,  // draw everything, keeping the scene and the first `uiKept` quads
+        } mode = whole;
+        DamageBoxes damage;
+        std::size_t uiKept = 0;
+    };
+    /// Compares what this frame draws with the frames before and says what to redraw.
+    /// `backBufferAge` as Window::BackBufferAge (0: unknown).
+    FramePlan PlanFrame(const Camera* camera, int width, int height, const UiDrawList& ui,
+                        int backBufferAge);
+    /// Adds to `out` the boxes of the renderers that changed since the last frame (where they
+    /// were and where they are), or everything when the camera, the light, the screen or the
+    /// set of renderers changed.
+    void TakeSceneDamage(const Camera* camera, int width, int height, DamageBoxes& out);
+    /// Where each group's renderers show, from their boxes, into `groupBox_`.
+    void NoteGroupBoxes();
+    /// The screen box of a renderer's mesh bounds, or everything when it reaches behind the eye.
+    Damage Footprint(const Entry& e, const Mat4& viewProj, int width, int height);
+    /// Compares `ui` with last frame's quads, keeps it for the next frame, and returns how
+    /// many quads at its start are the same; adds the boxes any different quad covers (in
+    /// either frame) to `damage`.
+    std::size_t CompareUi(const UiDrawList& ui, int width, int height, DamageBoxes& damage);
+    /// Copies the window (the scene and the first `uiKept` quads just drawn) into the layer,
+    /// made or resized as needed, with the figures of `stats` it took. Gives the layer up
+    /// for good when the driver refuses.
+    void KeepLayer(int width, int height, std::size_t uiKept, const RenderStats& stats);
+    /// Copies the layer into the window in place of drawing what it holds. False (nothing
+    /// drawn) when the copy failed.
+    bool CopyLayerToWindow(int width, int height, RenderStats& stats);
+    void ReleaseLayer();
     /// With a multisampled target: resolves it into the window's back buffer.
     void ResolveSamples(int width, int height);
     void EvictDeadResources();
@@ -134,6 +199,51 @@ private:
         bool failed = false;  // the driver refused: draw straight into the window
     } target_;
     int wantSamples_ = 0;
+
+    // What the frames before drew, to redraw only what changed: the scene pass's inputs and
+    // the overlay's quads of the last frame, and what each recent frame changed
+    // (damage_[0] this frame, [1] the one before, ...). Used only when drawing straight into
+    // a single-sampled window, where the pixels kept are exactly the pixels drawn.
+    static constexpr int kDamageHistory = 4;
+    DamageBoxes damage_[kDamageHistory];
+    std::vector<std::uint32_t> frameNow_, frameLast_;  // camera, light, screen
+    std::vector<std::uint32_t> words_;                 // scratch
+    std::vector<std::uint64_t> groupStyle_;            // this frame, per group
+    struct EntryState {
+        const MeshRenderer* renderer = nullptr;
+        std::uint64_t version = 0;  // transform's world version when last compared
+        std::uint64_t pose = 0;     // hash of its world matrix
+        std::uint64_t style = 0;    // hash of its group's mesh and material
+        Damage box;                 // where it showed
+    };
+    std::vector<EntryState> entryState_;  // per entry of the list as of `entryListVersion_`
+    std::uint64_t entryListVersion_ = 0;
+    std::unordered_map<const MeshRenderer*, std::size_t> lastIndex_;
+    bool entriesKnown_ = false;
+    std::vector<Damage> groupBox_;     // per group: where its renderers show this frame
+    const Damage* passBox_ = nullptr;  // while drawing one box: the box
+    std::unordered_map<const Mesh*, std::pair<Vec3, Vec3>> bounds_;  // local mesh bounds
+    // Without a back buffer that keeps its content, a copy of the scene and the overlay's
+    // first quads, kept while they stand still (a menu over a board at rest, under a hint
+    // that pulses): such frames copy it into the window and draw only the quads after it.
+    struct Layer {
+        unsigned fbo = 0, color = 0;
+        int width = 0, height = 0;
+        bool holds = false;  // shows the scene as it still is and `uiKept` quads
+        std::size_t uiKept = 0;
+        int growFrames = 0;        // frames in a row with more stable quads than kept
+        bool checkedBack = false;  // a copy back into the window has been seen to work
+        bool failed = false;       // the driver refused: never try again
+        int drawCalls = 0, batches = 0, instances = 0, uiQuads = 0;  // what it holds took
+    } layer_;
+    std::vector<std::shared_ptr<const void>> sceneHeldNow_, sceneHeld_;  // keep addresses unique
+    struct LastQuad {
+        ScreenRect rect, uv;
+        Color color;
+        std::shared_ptr<Image> image;  // held, so no other image takes its address meanwhile
+        std::uint64_t version = 0;
+    };
+    std::vector<LastQuad> uiLast_;
 
     struct MeshProgram {
         unsigned program = 0;
@@ -179,6 +289,9 @@ private:
     std::size_t uiCapacity_ = 0;  // floats
 
     std::uint64_t frame_ = 0;
+    struct LastStats {
+        int drawCalls = 0, batches = 0, instances = 0, uiQuads = 0;
+    } lastStats_;
 };
 
 }  // namespace detail

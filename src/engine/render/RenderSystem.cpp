@@ -70,10 +70,24 @@ void RenderSystem::Render() {
         warnedNoCamera_ = true;
     }
     const int w = window_->drawableWidth(), h = window_->drawableHeight();
-    gl_->DrawFrame(cam, w, h, CurrentUiDrawList(), stats_);
+    gl_->DrawFrame(cam, w, h, CurrentUiDrawList(), stats_,
+                   ignoreBackBufferAge_ ? 0 : window_->BackBufferAge());
     ++framesDrawn_;
     if (retainLastFrame_) {
         gl_->ReadPixels(w, h, lastFrame_);
+        lastFrameRetained_ = true;
+    }
+    if (frameDrawn_) frameDrawn_();
+}
+
+void RenderSystem::RedrawWhole() {
+    if (headless() || !gl_) return;
+    window_->MakeCurrent();
+    RenderStats stats;
+    gl_->DrawFrame(Camera::main(), window_->drawableWidth(), window_->drawableHeight(),
+                   CurrentUiDrawList(), stats, -1);
+    if (retainLastFrame_) {
+        gl_->ReadPixels(window_->drawableWidth(), window_->drawableHeight(), lastFrame_);
         lastFrameRetained_ = true;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,11 +19,13 @@ class GlRenderer;
 
 /// What the last Render() drew.
 struct RenderStats {
+    // The figures describe the frame as shown, as if drawn whole (see `partial`).
     int drawCalls = 0;  // GL draw calls (scene and UI)
     int batches = 0;    // opaque (mesh, material) groups, one instanced call each
     int instances = 0;  // renderers drawn
     int uiQuads = 0;
-    bool drawn = false;  // false in headless mode or when the renderer could not start
+    bool drawn = false;    // false in headless mode or when the renderer could not start
+    bool partial = false;  // only what changed was drawn; the other pixels are an earlier frame's
 };
 
 /// The engine's renderer, added with engine.AddSystem(). Each frame, in the Render step:
@@ -31,6 +34,12 @@ struct RenderStats {
 /// MeshRenderer lit by Light::main() and RenderSettings::ambientLight, opaque ones instanced
 /// (one draw call per mesh and material), transparent ones after them far to near, then
 /// CurrentUiDrawList() on top. The caller shows the frame with Window::SwapBuffers().
+///
+/// Only what changed is drawn again when the window says its back buffer still holds a recent
+/// frame (Window::BackBufferAge): the screen boxes of the renderers and overlay quads that
+/// differ from the frames since, every pixel in them exactly as a whole frame draws it; a
+/// moved camera or light redraws everything. When the window cannot tell, a still scene and
+/// the overlay's first still quads are copied in from a kept layer instead of drawn again.
 ///
 /// Headless (no window): nothing is drawn and no GL is touched; cameras, virtual cameras,
 /// materials and textures work the same. Main thread only.
@@ -74,6 +83,17 @@ public:
     /// of the drawable per frame; off by default.
     void SetRetainLastFrame(bool retain) { retainLastFrame_ = retain; }
 
+    /// Draws the last frame again, every pixel of it, from the scene and overlay as they are
+    /// now (no time passes, no camera moves), leaving what later frames reuse alone. For
+    /// checks that a frame drawn from what changed matches it drawn whole (call it from the
+    /// frame-drawn hook, while the scene is as it was drawn); the game never needs it.
+    void RedrawWhole();
+    /// Called right after each frame is drawn, before any other system runs on (null: none).
+    void SetFrameDrawnHook(std::function<void()> hook) { frameDrawn_ = std::move(hook); }
+    /// Draws as if the window could not say what its back buffer holds, so a still scene is
+    /// copied in from the kept layer instead. For checks of that path.
+    void SetIgnoreBackBufferAge(bool ignore) { ignoreBackBufferAge_ = ignore; }
+
     /// The last frame drawn, rows from the bottom. Without SetRetainLastFrame call it after
     /// Engine::Frame() and before Window::SwapBuffers(). False (and `error`) in headless mode
     /// or before any frame was drawn.
@@ -96,6 +116,8 @@ private:
     bool retainLastFrame_ = false;
     bool lastFrameRetained_ = false;
     bool warnedNoCamera_ = false;
+    bool ignoreBackBufferAge_ = false;
+    std::function<void()> frameDrawn_;
 };
 
 }  // namespace engine

@@ -214,6 +214,10 @@ void Window::SwapBuffers() {
     ThrottleFrames();
 }
 
+int Window::BackBufferAge() const {
+    return detail::BackBufferAge();
+}
+
 void Window::WaitForGpu() {
     glFinish();
 }

@@ -86,6 +86,10 @@ public:
     /// `maxFramesInFlight` frames (one GL fence per frame); a frame that takes the GPU
     /// longer than a second is not waited for beyond that (logged once).
     void SwapBuffers();
+    /// How many frames ago the back buffer's content was drawn, asked after the last swap:
+    /// 1 when it holds the last frame (so drawing only what changed is enough), 0 when the
+    /// platform cannot tell. Cost: a call into the window system.
+    int BackBufferAge() const;
     /// Blocks until the GPU has finished everything submitted so far (glFinish). For
     /// measurements that count a frame once it is drawn; the game loop never needs it.
     void WaitForGpu();

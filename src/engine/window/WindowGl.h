@@ -19,6 +19,11 @@ std::string CheckGlContext();
 /// presents a frame when the script returns to it and allows no blocking wait, so there the
 /// page's own frame loop is the bound.
 bool ThrottleWithFences();
+/// How many frames ago the content of the current context's back buffer was drawn: 1 when it
+/// still holds the last frame (a single-buffered surface, or a swap chain that says so), N
+/// for the frame N swaps back, 0 when the platform cannot tell (its content is then unknown).
+/// Ask after the swap and before drawing.
+int BackBufferAge();
 /// Called once the context is made (see WindowGlDesktop.cpp: sanitizer builds only).
 void KeepGlDriverMapped();
 

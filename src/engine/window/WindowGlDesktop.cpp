@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,97 @@ void KeepGlDriverMapped() {
             dlclose(handle);
     }
 #endif
+}
+
+namespace {
+
+// The few EGL and GLX entry points and values the age query needs, fetched through SDL so that
+// nothing links against a windowing library SDL did not choose.
+using EglGetCurrentDisplay = void* (*)();
+using EglGetCurrentSurface = void* (*)(std::int32_t readdraw);
+using EglQueryString = const char* (*)(void* display, std::int32_t name);
+using EglQuerySurface = unsigned (*)(void* display, void* surface, std::int32_t attribute,
+                                     std::int32_t* value);
+constexpr std::int32_t kEglDraw = 0x3059, kEglExtensions = 0x3055, kEglRenderBuffer = 0x3086,
+                       kEglSingleBuffer = 0x3085, kEglBufferAge = 0x313D,
+                       kEglLargestPbuffer = 0x3058;
+using GlxGetCurrentDisplay = void* (*)();
+using GlxGetCurrentDrawable = unsigned long (*)();
+using GlxQueryExtensionsString = const char* (*)(void* display, int screen);
+using GlxQueryDrawable = void (*)(void* display, unsigned long drawable, int attribute,
+                                  unsigned* value);
+constexpr int kGlxBackBufferAge = 0x20F4;
+
+bool HasExtension(const char* list, const char* name) {
+    if (list == nullptr) return false;
+    const std::size_t n = std::strlen(name);
+    for (const char* p = std::strstr(list, name); p != nullptr; p = std::strstr(p + n, name)) {
+        const bool starts = p == list || p[-1] == ' ';
+        if (starts && (p[n] == '\0' || p[n] == ' ')) return true;
+    }
+    return false;
+}
+
+template <typename F>
+F Proc(const char* name) {
+    return reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
+}
+
+int EglAge() {
+    static const auto getDisplay = Proc<EglGetCurrentDisplay>("eglGetCurrentDisplay");
+    static const auto getSurface = Proc<EglGetCurrentSurface>("eglGetCurrentSurface");
+    static const auto queryString = Proc<EglQueryString>("eglQueryString");
+    static const auto querySurface = Proc<EglQuerySurface>("eglQuerySurface");
+    if (!getDisplay || !getSurface || !queryString || !querySurface) return 0;
+    void* display = getDisplay();
+    void* surface = getSurface(kEglDraw);
+    if (display == nullptr || surface == nullptr) return 0;
+    // A pbuffer (SDL's offscreen driver draws into one) has a single colour buffer that a
+    // swap leaves alone, so it always holds what was drawn last. Only a pbuffer answers the
+    // EGL_LARGEST_PBUFFER query; any other surface leaves the value as it was.
+    constexpr std::int32_t kUnanswered = -1;
+    std::int32_t value = kUnanswered;
+    if (querySurface(display, surface, kEglLargestPbuffer, &value) != 0 && value != kUnanswered)
+        return 1;
+    value = 0;
+    if (querySurface(display, surface, kEglRenderBuffer, &value) != 0 && value == kEglSingleBuffer)
+        return 1;
+    static const bool hasAge =
+        HasExtension(queryString(display, kEglExtensions), "EGL_EXT_buffer_age");
+    if (!hasAge) return 0;
+    value = 0;
+    return querySurface(display, surface, kEglBufferAge, &value) != 0 && value > 0 ? value : 0;
+}
+
+int GlxAge() {
+    static const auto getDisplay = Proc<GlxGetCurrentDisplay>("glXGetCurrentDisplay");
+    static const auto getDrawable = Proc<GlxGetCurrentDrawable>("glXGetCurrentDrawable");
+    static const auto queryExtensions = Proc<GlxQueryExtensionsString>("glXQueryExtensionsString");
+    static const auto queryDrawable = Proc<GlxQueryDrawable>("glXQueryDrawable");
+    if (!getDisplay || !getDrawable || !queryExtensions || !queryDrawable) return 0;
+    void* display = getDisplay();
+    const unsigned long drawable = getDrawable();
+    if (display == nullptr || drawable == 0) return 0;
+    // Asking for an attribute the server does not know raises an X error: check first.
+    static const bool hasAge = HasExtension(queryExtensions(display, 0), "GLX_EXT_buffer_age");
+    if (!hasAge) return 0;
+    unsigned value = 0;
+    queryDrawable(display, drawable, kGlxBackBufferAge, &value);
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+int BackBufferAge() {
+    // Which window-system interface SDL drives the context through decides which query is
+    // safe to call: a GLX lookup hands back a stub for any name, even one it lacks.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) return 0;
+    const std::string name = driver;
+    if (name == "x11")
+        return SDL_GetHintBoolean(SDL_HINT_VIDEO_X11_FORCE_EGL, SDL_FALSE) ? EglAge() : GlxAge();
+    if (name == "offscreen" || name == "wayland" || name == "kmsdrm") return EglAge();
+    return 0;
 }
 
 }  // namespace engine::detail

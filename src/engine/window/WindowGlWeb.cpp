@@ -30,4 +30,9 @@ bool ThrottleWithFences() {
 
 void KeepGlDriverMapped() {}
 
+int BackBufferAge() {
+    // The page's drawing buffer is cleared after each frame it shows (no preserveDrawingBuffer).
+    return 0;
+}
+
 }  // namespace engine::detail
