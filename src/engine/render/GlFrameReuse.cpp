@@ -437,6 +437,29 @@ std::size_t GlRenderer::CompareUi(const UiDrawList& ui, int width, int height,
     return stable;
 }
 
+void GlRenderer::DrawGroupInBox(std::size_t gi, const MeshGpu& mesh, const Damage& box) {
+    const Group& g = groups_[gi];
+    streamMatrices_.clear();
+    for (std::size_t i = g.first; i < g.first + g.count; ++i) {
+        if (!Overlaps(entryState_[i].box, box)) continue;  // no pixel of it in the box
+        const float* m = entries_[i].renderer->transform().localToWorldMatrix().m;
+        streamMatrices_.insert(streamMatrices_.end(), m, m + 16);
+    }
+    const std::size_t count = streamMatrices_.size() / 16;
+    if (count == 0) return;
+    glBindBuffer(GL_ARRAY_BUFFER, streamVbo_);
+    if (streamCapacity_ < count) streamCapacity_ = count;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(streamCapacity_ * 16 * sizeof(float)),
+                 nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0,
+                    static_cast<GLsizeiptr>(streamMatrices_.size() * sizeof(float)),
+                    streamMatrices_.data());
+    BindMeshAttributes(streamVao_, mesh, streamVbo_, 0);
+    SetMaterialUniforms(*entries_[g.first].material);
+    glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(count));
+}
+
 void GlRenderer::KeepLayer(int width, int height, std::size_t uiKept, const RenderStats& stats) {
     const bool fresh = layer_.fbo == 0 || layer_.width != width || layer_.height != height;
     if (fresh) {

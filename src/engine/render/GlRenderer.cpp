@@ -528,13 +528,15 @@ void GlRenderer::DrawOpaque(const Vec3& camPos, const Vec3& camForward, RenderSt
             }
             continue;
         }
-        // A group none of whose pixels lie in the box being drawn is left out; the figures
-        // still count it, as they describe the frame shown.
-        if (passBox_ == nullptr || gi >= groupBox_.size() || Overlaps(groupBox_[gi], *passBox_)) {
+        // Drawing one box, a group draws only its renderers that reach into it; the figures
+        // still count the whole group, as they describe the frame shown.
+        if (passBox_ == nullptr || gi >= groupBox_.size()) {
             UploadGroupInstances(gi, *mesh);
             SetMaterialUniforms(*head.material);
             glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr,
                                     static_cast<GLsizei>(g.count));
+        } else if (Overlaps(groupBox_[gi], *passBox_)) {
+            DrawGroupInBox(gi, *mesh, *passBox_);
         }
         ++stats.drawCalls;
         ++stats.batches;

@@ -169,6 +169,9 @@ private:
     /// were and where they are), or everything when the camera, the light, the screen or the
     /// set of renderers changed.
     void TakeSceneDamage(const Camera* camera, int width, int height, DamageBoxes& out);
+    /// Draws those renderers of opaque group `gi` whose boxes reach into `box`, in their
+    /// order, from the stream buffer (the others have no pixel there).
+    void DrawGroupInBox(std::size_t gi, const MeshGpu& mesh, const Damage& box);
     /// Where each group's renderers show, from their boxes, into `groupBox_`.
     void NoteGroupBoxes();
     /// The screen box of a renderer's mesh bounds, or everything when it reaches behind the eye.
