@@ -134,6 +134,16 @@ public:
     void UpdateBounds(btCollisionObject* o);
     /// Bullet's per-step bounds update of the active objects, through UpdateBounds.
     void updateAabbs() override;
+    /// Only rigid bodies have a kinematic state to save, and all of them are in
+    /// m_nonStaticRigidBodies: the thousands of cubes are plain collision objects.
+    void saveKinematicState(btScalar timeStep) override;
+    /// Islands and the solver only act on dynamic bodies and constraints; a world of static and
+    /// kinematic objects skips them (see PhysicsBackendStep.cpp).
+    void calculateSimulationIslands() override;
+    void solveConstraints(btContactSolverInfo& solverInfo) override;
+
+private:
+    bool NothingToSolve() const;
 };
 
 /// Keeps pairs that PhysicsBackend::PairAllowed refuses out of the broadphase.

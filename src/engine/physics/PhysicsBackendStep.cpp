@@ -251,6 +251,38 @@ void PhysicsBackend::World::updateAabbs() {
     }
 }
 
+// ---------------------------------------------------------------------------- islands, solver
+
+void PhysicsBackend::World::saveKinematicState(btScalar timeStep) {
+    // Bullet walks every collision object for the rigid bodies among them. Ours are made
+    // dynamic or are re-created on a change of kind, so the list of non-static rigid bodies
+    // holds every one that could be kinematic.
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+            body->saveKinematicState(timeStep);
+    }
+}
+
+bool PhysicsBackend::World::NothingToSolve() const {
+    // Islands group the dynamic bodies (every other object has none) and the solver pushes
+    // them apart; with no dynamic body, joint or predictive contact they only walk the
+    // thousands of cube objects and manifolds of a 64 x 64 level to find nothing to do. The
+    // island tags they would write are written afresh by the first step that needs them.
+    return m_nonStaticRigidBodies.size() == 0 && m_constraints.size() == 0 &&
+           m_predictiveManifolds.size() == 0;
+}
+
+void PhysicsBackend::World::calculateSimulationIslands() {
+    if (NothingToSolve()) return;
+    btDiscreteDynamicsWorld::calculateSimulationIslands();
+}
+
+void PhysicsBackend::World::solveConstraints(btContactSolverInfo& solverInfo) {
+    if (NothingToSolve()) return;
+    btDiscreteDynamicsWorld::solveConstraints(solverInfo);
+}
+
 // ------------------------------------------------------------------------------ write back
 
 void PhysicsBackend::WriteBack() {

@@ -21,6 +21,7 @@ void Component::SetEnabled(bool enabled) {
     enabled_ = enabled;
     if (owner_ == nullptr || destroyed_) return;
     Scene& scene = owner_->scene();
+    scene.StartMayChange();
     if (enabled) {
         if (owner_->activeInHierarchy()) {
             if (scene.building() && !awoken_) return;  // the build's end runs it

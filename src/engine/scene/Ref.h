@@ -34,30 +34,33 @@ void UntrackRef(CloneContext* ctx, void* ref);
 /// A handle to a scene object, a transform or a component. It reads as empty once its target
 /// has been destroyed (at the end of the frame in which Destroy was called). Dereferencing an
 /// empty handle throws NullReferenceError with the target type in the message.
-/// Cost: a dereference is one weak-pointer lock (two atomic operations). Main thread only.
+/// Cost: a dereference reads the target's use count (no atomic write: the colour event reaches
+/// thousands of cubes every frame of a hold). Main thread only.
 template <class T>
 class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
-    Ref(T* p) : ptr_(FromRaw(p)) {}
-    Ref(T& p) : ptr_(FromRaw(&p)) {}
-    Ref(const std::shared_ptr<T>& p) : ptr_(p) {}
+    Ref(T* p) : ptr_(FromRaw(p)), raw_(p) {}
+    Ref(T& p) : ptr_(FromRaw(&p)), raw_(&p) {}
+    Ref(const std::shared_ptr<T>& p) : ptr_(p), raw_(p.get()) {}
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Ref(const Ref<U>& o) : ptr_(o.weak()) {
+    Ref(const Ref<U>& o) : ptr_(o.weak()), raw_(ptr_.lock().get()) {
         Track();
     }
 
-    Ref(const Ref& o) : ptr_(o.ptr_) { Track(); }
+    Ref(const Ref& o) : ptr_(o.ptr_), raw_(o.raw_) { Track(); }
     // Moves behave as copies so a handle tracked during a copy never goes missing.
-    Ref(Ref&& o) noexcept : ptr_(o.ptr_) { Track(); }
+    Ref(Ref&& o) noexcept : ptr_(o.ptr_), raw_(o.raw_) { Track(); }
     Ref& operator=(const Ref& o) {
         ptr_ = o.ptr_;
+        raw_ = o.raw_;
         Track();
         return *this;
     }
     Ref& operator=(Ref&& o) noexcept {
         ptr_ = o.ptr_;
+        raw_ = o.raw_;
         Track();
         return *this;
     }
@@ -66,14 +69,17 @@ public:
     }
 
     /// The target, or nullptr when it is gone.
-    T* get() const { return ptr_.lock().get(); }
+    T* get() const { return ptr_.expired() ? nullptr : raw_; }
     explicit operator bool() const { return !ptr_.expired(); }
     T* operator->() const { return &Checked(); }
     T& operator*() const { return Checked(); }
     bool operator==(const Ref& o) const { return get() == o.get(); }
     bool operator==(const T* p) const { return get() == p; }
     bool operator==(std::nullptr_t) const { return get() == nullptr; }
-    void reset() { ptr_.reset(); }
+    void reset() {
+        ptr_.reset();
+        raw_ = nullptr;
+    }
 
     const std::weak_ptr<T>& weak() const { return ptr_; }
     std::shared_ptr<T> lock() const { return ptr_.lock(); }
@@ -105,10 +111,13 @@ private:
     }
 
     static void Assign(void* self, const std::shared_ptr<Object>& target) {
-        static_cast<Ref*>(self)->ptr_ = std::dynamic_pointer_cast<T>(target);
+        std::shared_ptr<T> p = std::dynamic_pointer_cast<T>(target);
+        static_cast<Ref*>(self)->ptr_ = p;
+        static_cast<Ref*>(self)->raw_ = p.get();
     }
 
     std::weak_ptr<T> ptr_;
+    T* raw_ = nullptr;  // what ptr_ points at, read only while ptr_ has not expired
 };
 
 }  // namespace engine

@@ -83,6 +83,7 @@ GameObject* Scene::Find(std::string_view name) const {
 // ---------------------------------------------------------------- lifecycle
 
 void Scene::ComponentAdded(Component& c) {
+    StartMayChange();
     c.createdFrame_ = Time::frameCount();
     GameObject& owner = c.gameObject();
     if (owner.isTemplate_) return;
@@ -100,6 +101,7 @@ void Scene::ComponentAdded(Component& c) {
 
 void Scene::ActivateComponent(Component& c) {
     if (c.destroyed_ || c.gameObject().isTemplate_) return;
+    StartMayChange();
     if (!c.awoken_) {
         c.awoken_ = true;
         SafeCall(c, "Awake", [&] { c.Awake(); });
@@ -117,6 +119,7 @@ void Scene::DeactivateComponent(Component& c) {
 }
 
 void Scene::RefreshActive(GameObject& root, bool parentActive) {
+    StartMayChange();
     root.activeCached_ = !root.isTemplate_ && root.activeSelf_ && parentActive;
     for (Transform* c : root.transform_->children_)
         RefreshActive(c->gameObject(), root.activeCached_);
@@ -179,13 +182,18 @@ void Scene::EndBuild() {
 
 void Scene::RunStartAndUpdate() {
     const std::int64_t frame = Time::frameCount();
-    if (!pendingStart_.empty()) {
+    if (!pendingStart_.empty() && (startChanges_ != startChecked_ || startWaitsForFrame_)) {
+        // A change made by these Start calls is seen by the next frame's look.
+        const std::uint64_t seen = startChanges_;
         std::vector<Component*> pending;
         pending.swap(pendingStart_);
         std::vector<Component*> keep;
+        keep.reserve(pending.size());
+        bool waitsForFrame = false;
         for (Component* c : pending) {
             if (c->destroyed_ || c->started_) continue;
             if (c->createdFrame_ >= frame || !c->awoken_ || !c->isActiveAndEnabled()) {
+                waitsForFrame = waitsForFrame || c->createdFrame_ >= frame;
                 keep.push_back(c);
                 continue;
             }
@@ -195,6 +203,8 @@ void Scene::RunStartAndUpdate() {
         // Components created during these Start calls were appended to pendingStart_.
         keep.insert(keep.end(), pendingStart_.begin(), pendingStart_.end());
         pendingStart_.swap(keep);
+        startChecked_ = seen;
+        startWaitsForFrame_ = waitsForFrame;
     }
     const std::size_t n = behaviours_.size();
     for (std::size_t i = 0; i < n; ++i) {

@@ -111,6 +111,9 @@ private:
     void CompactRoutines();
     void DestroyNow(std::vector<GameObject*>& objects);
     void CompactObjects();
+    /// Something that decides whether a component waiting for Start may run it changed (it was
+    /// added, woken, enabled or its object switched on).
+    void StartMayChange() { ++startChanges_; }
 
     std::vector<std::shared_ptr<GameObject>> objects_;  // creation order, live and templates
     std::vector<Transform*> roots_;
@@ -125,6 +128,12 @@ private:
     int buildDepth_ = 0;
     int routinePass_ = 0;
     bool objectsDirty_ = false;
+    // The components waiting for Start are looked at again only after a change that may let
+    // one of them start, or while one waits for the frame after its creation: a 64 x 64 level
+    // keeps thousands of switched-off animators waiting for a whole hold.
+    std::uint64_t startChanges_ = 0;
+    std::uint64_t startChecked_ = ~std::uint64_t{0};
+    bool startWaitsForFrame_ = false;
 };
 
 template <class Fn>

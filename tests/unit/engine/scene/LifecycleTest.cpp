@@ -126,6 +126,40 @@ TEST_F(LifecycleTest, DisabledComponentGetsAwakeButNoEnableStartOrUpdate) {
     EXPECT_EQ(o.GetComponent<Logger>(), nullptr);
 }
 
+TEST_F(LifecycleTest, WaitingComponentStartsInTheFrameAfterWhatLetsItStart) {
+    // Components waiting for Start are looked at again only after a change: one made by
+    // another component's Start, after the waiting one was passed over in that frame, and an
+    // object switched on frames later must both still be seen.
+    class Enabler : public Component {
+    public:
+        Ref<Logger> target;
+        void Start() override { target->SetEnabled(true); }
+    };
+    auto& late = scene.CreateObject("d").AddComponent<Logger>("d");
+    late.SetEnabled(false);
+    auto& parent = scene.CreateObject("parent");
+    parent.SetActive(false);
+    scene.CreateObject("w", &parent.transform()).AddComponent<Logger>("w");
+    engine.Frame(0.02f);
+    engine.Frame(0.02f);
+    journal.clear();
+
+    scene.CreateObject("e").AddComponent<Enabler>().target = &late;
+    engine.Frame(0.02f);
+    EXPECT_THAT(journal, ElementsAre("d.OnEnable"));
+    journal.clear();
+    engine.Frame(0.02f);
+    EXPECT_THAT(journal, ElementsAre("d.Start", "d.Update"));
+    journal.clear();
+
+    engine.Frame(0.02f);
+    parent.SetActive(true);
+    EXPECT_THAT(journal, ElementsAre("d.Update", "w.Awake", "w.OnEnable"));
+    journal.clear();
+    engine.Frame(0.02f);
+    EXPECT_THAT(journal, ElementsAre("w.Start", "d.Update", "w.Update"));
+}
+
 TEST_F(LifecycleTest, InactiveCloneAwakensOnFirstActivation) {
     auto& tmpl = scene.CreateTemplate("Enemy");
     tmpl.AddComponent<Logger>("t");
