@@ -300,12 +300,18 @@ int Run(const std::vector<std::string>& args) {
     });
     session.art = std::async(std::launch::async, game::art::DrawSceneArt);
 
-    // Opened before the window, which opens where the player left it.
+    // Opened before the window, which opens where the player left it; on a thread of its own
+    // while the GL driver, the larger part of the window's cost, loads.
     std::optional<engine::SqlitePrefsStore> store;
-    store.emplace(dataDir / "prefs.sqlite3");
+    std::future<void> storeOpened = std::async(
+        std::launch::async, [&store, &dataDir] { store.emplace(dataDir / "prefs.sqlite3"); });
     if (!options.headless) {
         // Video first, for the displays' bounds; SDL_Quit at the end takes this start back.
         SDL_InitSubSystem(SDL_INIT_VIDEO);
+        engine::Window::LoadGlDriver();
+    }
+    storeOpened.get();
+    if (!options.headless) {
         session.opening = PlanWindowOpening(options, RecallWindow(*store), UsableDisplayBounds());
         engine::WindowOptions wo;
         session.opening.ApplyTo(wo);
