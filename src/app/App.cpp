@@ -22,7 +22,6 @@
 #include "app/SceneDump.h"
 #include "app/WindowMemory.h"
 #include "app/WindowPlacement.h"
-#include "engine/crypto/Digest.h"
 #include "engine/i18n/Translate.h"
 #include "engine/input/Replay.h"
 #include "engine/input/ScriptedInputBackend.h"
@@ -68,7 +67,7 @@ struct Session {
     std::unique_ptr<engine::Window> window;
     std::optional<engine::Replay> replay;
     std::future<std::unique_ptr<engine::AudioSystem>> audio;  // opening beside the window
-    std::future<void> ahead;  // the scene build's own slow first steps, beside the window
+    std::future<void> art;  // the screens' pictures, drawn beside the window
     int status = 0;
     WindowOpening opening{};  // where the window opened, and what the command line chose
 
@@ -109,7 +108,7 @@ struct Session {
                             runtimeOptions);
         if (options.screenshot) runtime.render().SetRetainLastFrame(true);
         try {
-            ahead.get();
+            art.get();
             runtime.LoadFirstScene();
         } catch (const std::exception& e) {
             std::cerr << "popfill: " << e.what() << "\n";
@@ -289,10 +288,9 @@ int Run(const std::vector<std::string>& args) {
     const std::filesystem::path assets = FindAssetsDir();
     game::EncryptedPlayerPrefs::SetKeySource(assets / "config" / "store_keys.json");
 
-    // None of these needs the store or the window, which take most of the time to the first
-    // frame: the sound device (10-15 ms, most of it finding there is none), the screens'
-    // pictures (about 10 ms) and the digest that checks the saved progress (a few ms to fetch
-    // the first time) get ready on threads of their own meanwhile.
+    // Neither needs the store or the window, which take most of the time to the first frame:
+    // the sound device (10-15 ms, most of it finding there is none) and the screens' pictures
+    // (about 10 ms) get ready on threads of their own meanwhile.
     const engine::AudioSystem::Mode audioMode = options.nosound ? engine::AudioSystem::Mode::off
                                                 : options.headless
                                                     ? engine::AudioSystem::Mode::loopback
@@ -300,10 +298,7 @@ int Run(const std::vector<std::string>& args) {
     session.audio = std::async(std::launch::async, [audioMode] {
         return std::make_unique<engine::AudioSystem>(audioMode);
     });
-    session.ahead = std::async(std::launch::async, [] {
-        game::art::DrawSceneArt();
-        engine::Md5Available();
-    });
+    session.art = std::async(std::launch::async, game::art::DrawSceneArt);
 
     // Opened before the window, which opens where the player left it; on a thread of its own
     // while the GL driver, the larger part of the window's cost, loads.
