@@ -6,6 +6,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -37,6 +38,7 @@
 #include "engine/window/Window.h"
 #include "game/core/EncryptedPlayerPrefs.h"
 #include "game/scene/MainScene.h"
+#include "game/ui/UiArt.h"
 
 namespace app {
 namespace {
@@ -64,6 +66,8 @@ struct Session {
     const Options& options;
     std::unique_ptr<engine::Window> window;
     std::optional<engine::Replay> replay;
+    std::future<std::unique_ptr<engine::AudioSystem>> audio;  // opening beside the window
+    std::future<void> art;  // the screens' pictures, drawn beside the window
     int status = 0;
     WindowOpening opening{};  // where the window opened, and what the command line chose
 
@@ -94,16 +98,17 @@ struct Session {
         engine::JsonlAnalyticsClient analytics(dataDir);
         engine::JsonlAttributionClient attribution(dataDir);
 
+        // Declared before the runtime, which uses it until it goes.
+        const std::unique_ptr<engine::AudioSystem> sound = audio.get();
         GameRuntimeOptions runtimeOptions;
         runtimeOptions.window = window.get();
-        runtimeOptions.audio = options.nosound     ? engine::AudioSystem::Mode::off
-                               : window == nullptr ? engine::AudioSystem::Mode::loopback
-                                                   : engine::AudioSystem::Mode::device;
+        runtimeOptions.madeAudio = sound.get();
         GameRuntime runtime({*backend, ads, analytics, attribution, rumble, store},
                             game::MainSceneBuilder({assets, options.level, options.dev}),
                             runtimeOptions);
         if (options.screenshot) runtime.render().SetRetainLastFrame(true);
         try {
+            art.get();
             runtime.LoadFirstScene();
         } catch (const std::exception& e) {
             std::cerr << "popfill: " << e.what() << "\n";
@@ -254,7 +259,7 @@ int Run(const std::vector<std::string>& args) {
         return 0;
     }
 
-    Session session{options, nullptr, std::nullopt};
+    Session session{options, nullptr, std::nullopt, {}, {}};
     std::string error;
     if (options.replay) {
         session.replay = engine::LoadReplay(*options.replay, error);
@@ -283,12 +288,30 @@ int Run(const std::vector<std::string>& args) {
     const std::filesystem::path assets = FindAssetsDir();
     game::EncryptedPlayerPrefs::SetKeySource(assets / "config" / "store_keys.json");
 
-    // Opened before the window, which opens where the player left it.
+    // Neither needs the store or the window, which take most of the time to the first frame:
+    // the sound device (10-15 ms, most of it finding there is none) and the screens' pictures
+    // (about 10 ms) get ready on threads of their own meanwhile.
+    const engine::AudioSystem::Mode audioMode = options.nosound ? engine::AudioSystem::Mode::off
+                                                : options.headless
+                                                    ? engine::AudioSystem::Mode::loopback
+                                                    : engine::AudioSystem::Mode::device;
+    session.audio = std::async(std::launch::async, [audioMode] {
+        return std::make_unique<engine::AudioSystem>(audioMode);
+    });
+    session.art = std::async(std::launch::async, game::art::DrawSceneArt);
+
+    // Opened before the window, which opens where the player left it; on a thread of its own
+    // while the GL driver, the larger part of the window's cost, loads.
     std::optional<engine::SqlitePrefsStore> store;
-    store.emplace(dataDir / "prefs.sqlite3");
+    std::future<void> storeOpened = std::async(
+        std::launch::async, [&store, &dataDir] { store.emplace(dataDir / "prefs.sqlite3"); });
     if (!options.headless) {
         // Video first, for the displays' bounds; SDL_Quit at the end takes this start back.
         SDL_InitSubSystem(SDL_INIT_VIDEO);
+        engine::Window::LoadGlDriver();
+    }
+    storeOpened.get();
+    if (!options.headless) {
         session.opening = PlanWindowOpening(options, RecallWindow(*store), UsableDisplayBounds());
         engine::WindowOptions wo;
         session.opening.ApplyTo(wo);

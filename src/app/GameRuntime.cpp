@@ -26,7 +26,10 @@ std::unique_ptr<engine::RenderSystem> MakeRenderer(engine::Window* window, int m
 GameRuntime::GameRuntime(const GameClients& clients, engine::SceneBuilder mainScene,
                          const GameRuntimeOptions& options)
     : clients_(clients),
-      audio_(options.audio),
+      ownAudio_(options.madeAudio != nullptr
+                    ? nullptr
+                    : std::make_unique<engine::AudioSystem>(options.audio)),
+      audio_(options.madeAudio != nullptr ? *options.madeAudio : *ownAudio_),
       input_(&clients.input),
       adOverlay_(ScreenOf(clients.ads, noAdScreen_)),
       render_(MakeRenderer(options.window, options.msaaSamples)),

@@ -42,6 +42,9 @@ struct GameRuntimeOptions {
     /// runtime). Null: the headless renderer on a kHeadlessWidth × kHeadlessHeight screen.
     engine::Window* window = nullptr;
     engine::AudioSystem::Mode audio = engine::AudioSystem::Mode::off;
+    /// An audio system made beforehand (the app opens the device while the window opens),
+    /// used instead of one of mode `audio`. Not owned; it must outlive the runtime.
+    engine::AudioSystem* madeAudio = nullptr;
     /// Samples per pixel of the window's renderer (RenderSystem's msaaSamples): by default
     /// chosen from the GL renderer's name, which a browser hides behind its own.
     int msaaSamples = engine::RenderSystem::kAutoMsaa;
@@ -98,7 +101,8 @@ private:
     GameClients clients_;
     // What the ad overlay draws when the ad client has no screen of its own: nothing.
     engine::AdOverlay noAdScreen_;
-    engine::AudioSystem audio_;
+    std::unique_ptr<engine::AudioSystem> ownAudio_;  // unless one was made beforehand
+    engine::AudioSystem& audio_;
     engine::InputSystem input_;
     AdOverlaySystem adOverlay_;
     std::unique_ptr<engine::RenderSystem> render_;

@@ -19,6 +19,26 @@ constexpr int kMaxWindowSide = 16384;
 // Longest wait for one frame's fence, in nanoseconds.
 constexpr GLuint64 kFenceTimeoutNs = 1'000'000'000;
 
+// Whether LoadGlDriver holds a reference to the GL library until Create has made the window.
+bool glDriverLoadedAhead = false;
+
+/// SDL picks the GL library (and, under X11, GLX or EGL) by these, so the library loaded
+/// ahead is the one the window loads.
+void SetGlAttributes() {
+    SDL_GL_ResetAttributes();
+    detail::SetGlContextAttributes();
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    // Multisampling is done by the renderer in a framebuffer object of its own, which works
+    // the same with every video driver (a multisampled window surface does not).
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+}
+
 std::string GlString(GLenum name) {
     const GLubyte* s = glGetString(name);
     return s != nullptr ? reinterpret_cast<const char*>(s) : "?";
@@ -51,23 +71,17 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
 
-    SDL_GL_ResetAttributes();
-    detail::SetGlContextAttributes();
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    // Multisampling is done by the renderer in a framebuffer object of its own, which works
-    // the same with every video driver (a multisampled window surface does not).
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+    SetGlAttributes();
     std::string lastError;
     const int x = options.x.value_or(SDL_WINDOWPOS_CENTERED);
     const int y = options.y.value_or(SDL_WINDOWPOS_CENTERED);
     w->window_ =
         SDL_CreateWindow(options.title.c_str(), x, y, options.width, options.height, flags);
+    // From here on the window holds the library itself.
+    if (glDriverLoadedAhead) {
+        glDriverLoadedAhead = false;
+        SDL_GL_UnloadLibrary();
+    }
     if (w->window_ == nullptr) {
         lastError = std::string("the window could not be created: ") + SDL_GetError();
     } else {
@@ -102,6 +116,12 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     w->glDescription_ = GlString(GL_RENDERER) + ", OpenGL " + GlString(GL_VERSION);
     w->RefreshSizes();
     return w;
+}
+
+void Window::LoadGlDriver() {
+    if (glDriverLoadedAhead || SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+    SetGlAttributes();
+    glDriverLoadedAhead = SDL_GL_LoadLibrary(nullptr) == 0;
 }
 
 double Window::refreshRate() const {

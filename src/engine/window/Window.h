@@ -69,6 +69,10 @@ public:
     /// Returns nullptr and sets `error` (what failed and SDL's reason) when no window or no
     /// GL 3.3 core context can be made. Cost: tens of milliseconds (driver start-up).
     static std::unique_ptr<Window> Create(const WindowOptions& options, std::string& error);
+    /// Loads the GL library and starts its driver, most of what Create costs, ahead of it:
+    /// start-up does other work on threads meanwhile. Needs SDL video started. A failure is
+    /// left for Create, which then tries again and reports it.
+    static void LoadGlDriver();
 
     ~Window();
     Window(const Window&) = delete;

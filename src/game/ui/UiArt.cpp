@@ -255,7 +255,8 @@ engine::ImagePtr MakePointingHand(int size) {
 
 /// The picture `draw` makes, drawn once per process for each `key`: every scene build shows
 /// the same pictures, and drawing them anew took about 10 ms of each build (a restart, the
-/// next level). Scene builds run on the main thread; the lock only keeps that from mattering.
+/// next level). The lock lets start-up draw them on another thread while the window opens; a
+/// build that asks for one still being drawn waits for it.
 engine::ImagePtr Kept(const std::string& key, const std::function<engine::ImagePtr()>& draw) {
     static std::mutex mutex;
     static std::map<std::string, engine::ImagePtr> kept;
@@ -298,6 +299,18 @@ engine::ImagePtr PhoneIcon(bool on, int size) {
 
 engine::ImagePtr PointingHand(int size) {
     return Kept(Key("hand", {double(size)}), [&] { return MakePointingHand(size); });
+}
+
+void DrawSceneArt() {
+    // The arguments the builders pass (ScreensBuilder, HintsBuilder): a picture left out or
+    // asked for with other arguments is only drawn later, by the build itself.
+    Ring(0.14f);
+    PointingHand();
+    SpeakerIcon(true);
+    SpeakerIcon(false);
+    PhoneIcon(true);
+    PhoneIcon(false);
+    Star();
 }
 
 }  // namespace game::art

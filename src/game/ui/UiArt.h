@@ -35,4 +35,8 @@ engine::ImagePtr PhoneIcon(bool on, int size = 128);
 inline constexpr engine::Vec2 kFingertip{0.39f, 0.93f};
 engine::ImagePtr PointingHand(int size = 256);
 
+/// Draws every picture the main scene's screens and hints ask for, so that its build finds
+/// them drawn. Safe on any thread: start-up runs it while the window opens.
+void DrawSceneArt();
+
 }  // namespace game::art

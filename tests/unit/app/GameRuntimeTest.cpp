@@ -1,5 +1,6 @@
 // The game's one set-up as the app, the scene tests and the benchmarks run it: what it installs
-// for its lifetime, when the store commits, and an ad on screen over the game.
+// for its lifetime, an audio system made beforehand, when the store commits, and an ad on
+// screen over the game.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -87,6 +88,23 @@ TEST_F(GameRuntimeTest, TheServicesAndTheStoreAreInstalledForItsLifetimeOnly) {
     EXPECT_EQ(game::Services::attribution, nullptr);
     EXPECT_EQ(game::VibrationController::haptics, nullptr);
     EXPECT_EQ(engine::PlayerPrefs::Installed(), nullptr);
+}
+
+TEST_F(GameRuntimeTest, AnAudioSystemMadeBeforehandIsTheOnlyOneAndOutlivesTheRuntime) {
+    // The app opens the sound device while the window opens and hands it over.
+    engine::AudioSystem made(engine::AudioSystem::Mode::loopback);
+    {
+        app::GameRuntimeOptions options;
+        options.audio = engine::AudioSystem::Mode::off;  // not used: one is given
+        options.madeAudio = &made;
+        app::GameRuntime runtime(recording.clients(), ProbeScene, options);
+        EXPECT_EQ(&runtime.audio(), &made);
+        EXPECT_EQ(engine::AudioSystem::current(), &made) << "the runtime made one of its own";
+        runtime.LoadFirstScene();
+        runtime.Frame(0.02f);
+    }
+    EXPECT_EQ(engine::AudioSystem::current(), &made);
+    EXPECT_EQ(made.mode(), engine::AudioSystem::Mode::loopback);
 }
 
 TEST_F(GameRuntimeTest, TheStoreCommitsAfterEachWholeFrameAndOnceMoreAtTheEnd) {
