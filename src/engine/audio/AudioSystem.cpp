@@ -138,7 +138,7 @@ const char* AudioSystem::ModeName(Mode mode) {
 bool AudioSystem::OpenDevice() {
     ALCdevice* device = alcOpenDevice(nullptr);
     if (device == nullptr) return false;
-    ALCcontext* context = alcCreateContext(device, nullptr);
+    ALCcontext* context = alcCreateContext(device, detail::PlaybackContextAttributes());
     if (context == nullptr || alcMakeContextCurrent(context) == ALC_FALSE) {
         Log("audio: the output device opened but refused a context (ALC error " +
             std::to_string(alcGetError(device)) + ")");
