@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::size_t kMaxOpenFonts = 24;
 
+/// One open face per file, at the size it was last asked for.
 struct OpenFont {
     std::string file;
     int size = 0;
@@ -31,9 +32,9 @@ public:
     TTF_Font* Get(const std::string& file, int size) {
         if (file.empty()) return nullptr;
         for (auto it = fonts_.begin(); it != fonts_.end(); ++it) {
-            if (it->file == file && it->size == size) {
+            if (it->file == file) {
                 fonts_.splice(fonts_.begin(), fonts_, it);  // most recently used first
-                return it->font;
+                return Resize(*it, size) ? it->font : nullptr;
             }
         }
         if (failed_.contains(file)) return nullptr;
@@ -64,6 +65,22 @@ public:
     }
 
 private:
+    /// A face per size would hold its own copy of the font's tables and shaping data (about
+    /// 200 KB each for the UI face, which the game asks for at seven sizes); one face set to
+    /// the size asked for draws the same glyphs, at the cost of re-rasterising the few glyphs
+    /// of a text after a change of size.
+    bool Resize(OpenFont& open, int size) {
+        if (open.size == size) return true;
+        if (TTF_SetFontSize(open.font, size) != 0) {
+            Log("ui: font '" + open.file + "' cannot be drawn at " + std::to_string(size) +
+                " pixels: " + TTF_GetError() + "; texts at that size draw nothing");
+            open.size = 0;  // unknown now: the next request sets its size again
+            return false;
+        }
+        open.size = size;
+        return true;
+    }
+
     bool Init() {
         if (initialised_) return true;
         if (initFailed_) return false;
