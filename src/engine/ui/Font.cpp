@@ -58,6 +58,7 @@ public:
         for (auto& f : fonts_) TTF_CloseFont(f.font);
         fonts_.clear();
         failed_.clear();
+        failedSizes_.clear();
         if (initialised_) {
             TTF_Quit();
             initialised_ = false;
@@ -72,8 +73,10 @@ private:
     bool Resize(OpenFont& open, int size) {
         if (open.size == size) return true;
         if (TTF_SetFontSize(open.font, size) != 0) {
-            Log("ui: font '" + open.file + "' cannot be drawn at " + std::to_string(size) +
-                " pixels: " + TTF_GetError() + "; texts at that size draw nothing");
+            const std::string what = "'" + open.file + "' at " + std::to_string(size) + " pixels";
+            if (failedSizes_.insert(what).second)
+                Log("ui: font " + what + " cannot be drawn: " + TTF_GetError() +
+                    "; texts at that size draw nothing");
             open.size = 0;  // unknown now: the next request sets its size again
             return false;
         }
@@ -96,6 +99,7 @@ private:
 
     std::list<OpenFont> fonts_;
     std::set<std::string> failed_;
+    std::set<std::string> failedSizes_;  // logged once each
     bool initialised_ = false;
     bool initFailed_ = false;
 };
