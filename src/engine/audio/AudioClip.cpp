@@ -75,6 +75,7 @@ struct Fmt {
 
 AudioClip::AudioClip(std::vector<std::int16_t> data, int channels, int rate, std::string name)
     : data_(std::move(data)),
+      frames_(data_.size() / static_cast<std::size_t>(channels)),
       channels_(channels),
       rate_(rate),
       name_(std::move(name)),
@@ -193,8 +194,14 @@ std::shared_ptr<AudioClip> AudioClip::FromWavBytes(std::span<const std::uint8_t>
                                                     static_cast<int>(fmt.rate), std::move(name)));
 }
 
-std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::filesystem::path& file,
-                                              std::string& error) {
+void AudioClip::ReleaseAfterUpload() const {
+    if (keep_ != Samples::released || released_) return;
+    std::vector<std::int16_t>().swap(data_);
+    released_ = true;
+}
+
+std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::filesystem::path& file, std::string& error,
+                                              Samples samples) {
     const std::string name = file.string();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
@@ -221,12 +228,14 @@ std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::filesystem::path& file,
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     // A file that shrank while we read it simply parses as the shorter file.
     bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return FromWavBytes(bytes, name, error);
+    auto clip = FromWavBytes(bytes, name, error);
+    if (clip) clip->keep_ = samples;
+    return clip;
 }
 
-std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::filesystem::path& file) {
+std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::filesystem::path& file, Samples samples) {
     std::string error;
-    auto clip = LoadWav(file, error);
+    auto clip = LoadWav(file, error, samples);
     if (!clip) Log("audio: " + error);
     return clip;
 }

@@ -3,12 +3,20 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <AL/efx.h>
 
 #include <string>
 
 #include "engine/log/Log.h"
 
 namespace engine::detail {
+
+const int* PlaybackContextAttributes() {
+    // Each effect send costs every one of the context's 256 voices its own mixing state (about
+    // 3 KB a voice, all of it written at creation), and the game applies no effects.
+    static constexpr ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+    return attributes;
+}
 
 bool OpenLoopbackDevice(int rate, LoopbackDevice& out) {
     if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") == ALC_FALSE) return false;
@@ -37,6 +45,8 @@ bool OpenLoopbackDevice(int rate, LoopbackDevice& out) {
                                  rate,
                                  ALC_HRTF_SOFT,
                                  ALC_FALSE,
+                                 ALC_MAX_AUXILIARY_SENDS,
+                                 0,
                                  0};
     ALCcontext* context = alcCreateContext(device, attributes);
     if (context == nullptr || alcMakeContextCurrent(context) == ALC_FALSE) {

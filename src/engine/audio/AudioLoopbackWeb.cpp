@@ -8,6 +8,12 @@ bool OpenLoopbackDevice(int, LoopbackDevice&) {
     return false;
 }
 
+// Emscripten's alcCreateContext refuses attributes it does not know, the effect sends among
+// them, and it has no effects to make room for anyway.
+const int* PlaybackContextAttributes() {
+    return nullptr;
+}
+
 void RenderLoopbackSamples(void*, void*, float*, int) {}
 
 }  // namespace engine::detail

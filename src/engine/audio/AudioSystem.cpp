@@ -138,7 +138,7 @@ const char* AudioSystem::ModeName(Mode mode) {
 bool AudioSystem::OpenDevice() {
     ALCdevice* device = alcOpenDevice(nullptr);
     if (device == nullptr) return false;
-    ALCcontext* context = alcCreateContext(device, nullptr);
+    ALCcontext* context = alcCreateContext(device, detail::PlaybackContextAttributes());
     if (context == nullptr || alcMakeContextCurrent(context) == ALC_FALSE) {
         Log("audio: the output device opened but refused a context (ALC error " +
             std::to_string(alcGetError(device)) + ")");
@@ -295,6 +295,11 @@ unsigned AudioSystem::BufferFor(const std::shared_ptr<const AudioClip>& clip) {
     if (context_ == nullptr || clip == nullptr) return 0;
     auto it = buffers_.find(clip->id());
     if (it != buffers_.end()) return it->second.name;
+    if (clip->samplesReleased()) {
+        LogOnce("audio: clip '" + clip->name() +
+                "' let go of its samples when another audio system played it; it stays silent");
+        return 0;
+    }
 
     const std::vector<std::int16_t>& data = clip->data();
     const std::size_t bytes = data.size() * sizeof(std::int16_t);
@@ -315,6 +320,9 @@ unsigned AudioSystem::BufferFor(const std::shared_ptr<const AudioClip>& clip) {
         return 0;
     }
     buffers_.emplace(clip->id(), Buffer{clip, buffer});
+    // This buffer lives as long as the clip does (ReleaseUnusedBuffers), so the clip's own
+    // copy is never needed here again.
+    clip->ReleaseAfterUpload();
     return buffer;
 }
 

@@ -10,7 +10,13 @@ namespace {
 
 // Fetched once and kept for the whole process: fetching is far slower than digesting.
 const EVP_MD* Md5Algorithm() {
-    static const EVP_MD* md = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    static const EVP_MD* md = [] {
+        // The system's OpenSSL configuration is for certificates and providers of other
+        // programs: reading it costs this process about 0.7 MB resident that it keeps until
+        // exit, and the digest of the player's check texts must not depend on it anyway.
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+        return EVP_MD_fetch(nullptr, "MD5", nullptr);
+    }();
     return md;
 }
 

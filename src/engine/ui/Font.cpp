@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::size_t kMaxOpenFonts = 24;
 
+/// One open face per file, at the size it was last asked for.
 struct OpenFont {
     std::string file;
     int size = 0;
@@ -31,9 +32,9 @@ public:
     TTF_Font* Get(const std::string& file, int size) {
         if (file.empty()) return nullptr;
         for (auto it = fonts_.begin(); it != fonts_.end(); ++it) {
-            if (it->file == file && it->size == size) {
+            if (it->file == file) {
                 fonts_.splice(fonts_.begin(), fonts_, it);  // most recently used first
-                return it->font;
+                return Resize(*it, size) ? it->font : nullptr;
             }
         }
         if (failed_.contains(file)) return nullptr;
@@ -57,6 +58,7 @@ public:
         for (auto& f : fonts_) TTF_CloseFont(f.font);
         fonts_.clear();
         failed_.clear();
+        failedSizes_.clear();
         if (initialised_) {
             TTF_Quit();
             initialised_ = false;
@@ -64,6 +66,24 @@ public:
     }
 
 private:
+    /// A face per size would hold its own copy of the font's tables and shaping data (about
+    /// 200 KB each for the UI face, which the game asks for at seven sizes); one face set to
+    /// the size asked for draws the same glyphs, at the cost of re-rasterising the few glyphs
+    /// of a text after a change of size.
+    bool Resize(OpenFont& open, int size) {
+        if (open.size == size) return true;
+        if (TTF_SetFontSize(open.font, size) != 0) {
+            const std::string what = "'" + open.file + "' at " + std::to_string(size) + " pixels";
+            if (failedSizes_.insert(what).second)
+                Log("ui: font " + what + " cannot be drawn: " + TTF_GetError() +
+                    "; texts at that size draw nothing");
+            open.size = 0;  // unknown now: the next request sets its size again
+            return false;
+        }
+        open.size = size;
+        return true;
+    }
+
     bool Init() {
         if (initialised_) return true;
         if (initFailed_) return false;
@@ -79,6 +99,7 @@ private:
 
     std::list<OpenFont> fonts_;
     std::set<std::string> failed_;
+    std::set<std::string> failedSizes_;  // logged once each
     bool initialised_ = false;
     bool initFailed_ = false;
 };

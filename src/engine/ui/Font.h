@@ -16,9 +16,10 @@ struct Vec2i {
     constexpr bool operator==(const Vec2i&) const = default;
 };
 
-/// Text rasterisation on SDL2_ttf with fonts found through fontconfig. Opened fonts are kept
-/// per file and pixel size (a small cache). A font that cannot be found or opened is logged
-/// once, naming the file and the reason; its texts then draw nothing. Main thread only.
+/// Text rasterisation on SDL2_ttf with fonts found through fontconfig. One opened face is kept
+/// per file (a small cache) and set to each pixel size asked for. A font that cannot be found or
+/// opened is logged once, naming the file and the reason; its texts then draw nothing. Main thread
+/// only.
 class FontLibrary {
 public:
     /// The game's UI face: bold sans, DejaVu Sans Bold at its Debian path when it is there,

@@ -13,7 +13,8 @@ namespace {
 
 std::shared_ptr<engine::AudioClip> LoadSound(const std::filesystem::path& file) {
     std::string error;
-    auto clip = engine::AudioClip::LoadWav(file, error);
+    // Only ever played: once OpenAL has its copy, ours would be dead weight.
+    auto clip = engine::AudioClip::LoadWav(file, error, engine::AudioClip::Samples::released);
     if (!clip) engine::Log("scene: sound missing: " + error);
     return clip;
 }

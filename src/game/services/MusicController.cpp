@@ -33,7 +33,8 @@ std::shared_ptr<engine::AudioClip> MusicController::LoadClip(const std::filesyst
         if (music->clip() != nullptr && music->clip()->name() == file.string())
             return music->clip();
     std::string error;
-    auto loaded = engine::AudioClip::LoadWav(file, error);
+    // Only ever played, and the largest sound: OpenAL's copy is the one heard.
+    auto loaded = engine::AudioClip::LoadWav(file, error, engine::AudioClip::Samples::released);
     if (loaded == nullptr) engine::Log("scene: music missing: " + error);
     return loaded;
 }

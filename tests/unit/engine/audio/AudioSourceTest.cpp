@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
@@ -233,6 +235,55 @@ TEST_F(LoopbackTest, EachEnabledSourceHoldsItsOwnVoiceAndClipsShareOneBuffer) {
     clip.reset();
     engine.Frame(0.02f);
     EXPECT_EQ(audio.bufferCount(), 0) << "an unused clip's buffer is released";
+}
+
+TEST_F(LoopbackTest, AReleasedClipSoundsTheSameFromOpenAlsCopyOnItsOwnSystemOnly) {
+    const auto file = std::filesystem::path(POPFILL_SOURCE_DIR) / "assets" / "sounds" / "win.wav";
+    std::string error;
+    auto kept = AudioClip::LoadWav(file, error);
+    ASSERT_NE(kept, nullptr) << error;
+    auto released = AudioClip::LoadWav(file, error, AudioClip::Samples::released);
+    ASSERT_NE(released, nullptr) << error;
+    const std::size_t frames = released->samples();
+    EXPECT_EQ(released->data(), kept->data()) << "held until it is played";
+
+    // Played twice from the start, so the second play needs the samples again.
+    auto heard = [&](const std::shared_ptr<AudioClip>& clip) {
+        auto& source = MakeSource(clip);
+        std::vector<float> mix;
+        for (int i = 0; i < 2; ++i) {
+            source.Play();
+            const std::vector<float> part = Render(0.3);
+            mix.insert(mix.end(), part.begin(), part.end());
+            source.Stop();
+        }
+        return mix;
+    };
+    const std::vector<float> fromKept = heard(kept);
+    const std::vector<float> fromReleased = heard(released);
+    ASSERT_EQ(fromReleased.size(), fromKept.size());
+    EXPECT_GT(Peak(fromReleased), 0.1f);
+    float worst = 0;
+    for (std::size_t i = 0; i < fromKept.size(); ++i)
+        worst = std::max(worst, std::abs(fromReleased[i] - fromKept[i]));
+    EXPECT_LT(worst, 1e-6f) << "the released clip must sound exactly as the kept one";
+
+    EXPECT_TRUE(released->samplesReleased());
+    EXPECT_TRUE(released->data().empty());
+    EXPECT_EQ(released->samples(), frames) << "its length stays known, for the silent mode";
+    EXPECT_DOUBLE_EQ(released->length(), kept->length());
+    EXPECT_FALSE(kept->samplesReleased());
+    EXPECT_EQ(kept->data().size(), frames * static_cast<std::size_t>(kept->channels()));
+
+    // Another system has no copy to upload: silent, and nothing breaks.
+    AudioSystem other(AudioSystem::Mode::loopback);
+    ASSERT_EQ(AudioSystem::current(), &other);
+    auto& stranger = MakeSource(released, "elsewhere");
+    stranger.Play();
+    EXPECT_EQ(other.bufferCount(), 0);
+    stranger.SetClip(kept);
+    stranger.Play();
+    EXPECT_EQ(other.bufferCount(), 1) << "a kept clip plays anywhere";
 }
 
 TEST_F(LoopbackTest, PlayOnAwakePlaysWhenActivated) {

@@ -205,6 +205,37 @@ TEST_F(TextTest, MeasuringGivesTheSizeOfTheRenderedPicture) {
     EXPECT_EQ(ui::FontLibrary::Measure(font, "", 30), (ui::Vec2i{}));
 }
 
+TEST_F(TextTest, EverySizeDrawsAsAFontJustOpenedAtThatSize) {
+    // The cache keeps one face per file and changes its size: a size asked for again after
+    // others must draw and measure exactly as a face opened at that size.
+    const std::string& font = ui::FontLibrary::DefaultFontFile();
+    const std::string text = "Level 12\nAgWy";
+    const int sizes[] = {48, 130, 16, 48, 64, 130};
+    struct Drawn {
+        ImagePtr image;
+        int lineHeight;
+        ui::Vec2i measured;
+    };
+    auto draw = [&](int size) {
+        return Drawn{ui::FontLibrary::Render(font, text, size, ui::TextHAlign::left, 0),
+                     ui::FontLibrary::LineHeight(font, size),
+                     ui::FontLibrary::Measure(font, text, size)};
+    };
+    std::vector<Drawn> interleaved;
+    for (const int size : sizes) interleaved.push_back(draw(size));
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        SCOPED_TRACE(sizes[i]);
+        ui::FontLibrary::ClearCache();
+        const Drawn fresh = draw(sizes[i]);
+        ASSERT_TRUE(fresh.image && interleaved[i].image);
+        EXPECT_EQ(interleaved[i].lineHeight, fresh.lineHeight);
+        EXPECT_EQ(interleaved[i].measured, fresh.measured);
+        EXPECT_EQ(interleaved[i].image->width, fresh.image->width);
+        EXPECT_EQ(interleaved[i].image->height, fresh.image->height);
+        EXPECT_TRUE(interleaved[i].image->pixels == fresh.image->pixels) << "pixels differ";
+    }
+}
+
 TEST_F(TextTest, BestFitShrinksALongTextIntoItsRectangleAndLeavesAShortOneAlone) {
     auto& rt = *label->rectTransform();
     rt.sizeDelta = {500, 160};
