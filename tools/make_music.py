@@ -14,8 +14,8 @@ Standard library only; it takes a few seconds.
 import argparse
 import math
 import os
-import struct
-import wave
+
+from wavfile import write_wav
 
 RATE = 22050
 BPM = 64
@@ -157,15 +157,7 @@ def make():
 
 
 def write(path, samples):
-    peak = max(abs(s) for s in samples) or 1.0
-    scale = PEAK / peak * 32767
-    frames = b"".join(struct.pack("<h", int(round(s * scale))) for s in samples)
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(RATE)
-        w.writeframes(frames)
-    print(f"{path}: {len(samples) / RATE:.3f} s")
+    write_wav(path, samples, RATE, PEAK)
 
 
 def main():

@@ -10,8 +10,8 @@ running it again reproduces the committed files byte for byte. Standard library 
 import argparse
 import math
 import os
-import struct
-import wave
+
+from wavfile import write_wav
 
 RATE = 44100
 PEAK = 0.7  # about -3 dBFS, leaves headroom when several sounds overlap
@@ -107,15 +107,7 @@ def enemy_removed():
 
 
 def write(path, samples):
-    peak = max(abs(s) for s in samples) or 1.0
-    scale = PEAK / peak * 32767
-    frames = b"".join(struct.pack("<h", int(round(s * scale))) for s in samples)
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(RATE)
-        w.writeframes(frames)
-    print(f"{path}: {len(samples) / RATE:.3f} s")
+    write_wav(path, samples, RATE, PEAK)
 
 
 def main():
