@@ -47,6 +47,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "BenchPictures.h"
 #include "BenchStats.h"
 #include "app/GameRuntime.h"
 #include "engine/log/Log.h"
@@ -94,31 +95,6 @@ fs::path ExecutableDir() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     return ec ? fs::path{} : exe.parent_path();
-}
-
-/// The picture with the most cells (the first one on a tie), as bench_game chooses it.
-int LargestPictureLevel(const fs::path& assets) {
-    const fs::path indexFile = assets / "pictures" / "index.json";
-    std::ifstream in(indexFile);
-    nlohmann::json index = nlohmann::json::parse(in, nullptr, false);
-    if (!index.is_array() || index.empty())
-        throw std::runtime_error("cannot read the list of pictures in " + indexFile.string());
-    int best = -1;
-    long bestCells = 0;
-    for (std::size_t i = 0; i < index.size(); ++i) {
-        const fs::path png = assets / "pictures" / index[i].value("file", std::string{});
-        std::ifstream p(png, std::ios::binary);
-        unsigned char h[24] = {};
-        if (!p.read(reinterpret_cast<char*>(h), sizeof h) || std::memcmp(h + 1, "PNG", 3) != 0)
-            throw std::runtime_error(png.string() + " is not a PNG picture");
-        const long w = (h[16] << 24) | (h[17] << 16) | (h[18] << 8) | h[19];
-        const long ht = (h[20] << 24) | (h[21] << 16) | (h[22] << 8) | h[23];
-        if (w * ht > bestCells) {
-            bestCells = w * ht;
-            best = static_cast<int>(i);
-        }
-    }
-    return best;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -505,7 +481,9 @@ void WriteReplay(const fs::path& file) {
 }
 
 int Main(Settings& s) {
-    s.level = LargestPictureLevel(s.assets);
+    int side = 0;
+    std::string name;
+    s.level = bench::LargestPictureLevel(s.assets / "pictures", side, name);
     char tmpl[] = "/tmp/bench_window.XXXXXX";
     if (mkdtemp(tmpl) == nullptr) throw std::runtime_error("cannot make a temporary folder");
     s.work = tmpl;

@@ -447,13 +447,7 @@ void GlRenderer::DrawGroupInBox(std::size_t gi, const MeshGpu& mesh, const Damag
     }
     const std::size_t count = streamMatrices_.size() / 16;
     if (count == 0) return;
-    glBindBuffer(GL_ARRAY_BUFFER, streamVbo_);
-    if (streamCapacity_ < count) streamCapacity_ = count;
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(streamCapacity_ * 16 * sizeof(float)),
-                 nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0,
-                    static_cast<GLsizeiptr>(streamMatrices_.size() * sizeof(float)),
-                    streamMatrices_.data());
+    UploadStreamMatrices();
     BindMeshAttributes(streamVao_, mesh, streamVbo_, 0);
     SetMaterialUniforms(*entries_[g.first].material);
     glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,

@@ -590,13 +590,7 @@ void GlRenderer::DrawTransparent(RenderStats& stats) {
         const Transform& t = entries_[transparent_[k].entry].renderer->transform();
         std::memcpy(&streamMatrices_[k * 16], t.localToWorldMatrix().m, 16 * sizeof(float));
     }
-    glBindBuffer(GL_ARRAY_BUFFER, streamVbo_);
-    if (streamCapacity_ < transparent_.size()) streamCapacity_ = transparent_.size();
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(streamCapacity_ * 16 * sizeof(float)),
-                 nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0,
-                    static_cast<GLsizeiptr>(streamMatrices_.size() * sizeof(float)),
-                    streamMatrices_.data());
+    UploadStreamMatrices();
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
@@ -620,6 +614,18 @@ void GlRenderer::DrawTransparent(RenderStats& stats) {
         k = end;
     }
     glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::UploadStreamMatrices() {
+    const std::size_t count = streamMatrices_.size() / 16;
+    glBindBuffer(GL_ARRAY_BUFFER, streamVbo_);
+    if (streamCapacity_ < count) streamCapacity_ = count;
+    // Orphan the old storage so the driver need not wait for the draws that read it.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(streamCapacity_ * 16 * sizeof(float)),
+                 nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0,
+                    static_cast<GLsizeiptr>(streamMatrices_.size() * sizeof(float)),
+                    streamMatrices_.data());
 }
 
 void GlRenderer::ResolveSamples(int width, int height) {

@@ -143,6 +143,8 @@ private:
     /// Draws the queued transparent renderers far to near, neighbours that share mesh and
     /// material in one call, without writing depth.
     void DrawTransparent(RenderStats& stats);
+    /// Uploads `streamMatrices_` into the stream buffer (grown as needed), left bound.
+    void UploadStreamMatrices();
     /// Draws quads [first, last) of the UI list over what the target holds.
     void DrawUi(const UiDrawList& ui, std::size_t first, std::size_t last, int width, int height,
                 RenderStats& stats);
