@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -9,7 +10,6 @@
 #include <limits>
 #include <memory>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -131,46 +131,48 @@ public:
 private:
     static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
     static constexpr std::uint32_t kRemoved = kNone - 1;
+    static constexpr std::size_t kNoSlot = std::numeric_limits<std::size_t>::max();
     // Removed entries are compacted away once they outnumber the live ones (and there are at
     // least this many), which keeps both the raise and the compaction linear overall.
     static constexpr std::size_t kMinDeadToCompact = 16;
-
-    struct HandlerHash {
-        std::size_t operator()(const Handler& h) const noexcept { return h.Hash(); }
-    };
 
     /// The list: handlers in subscription order, removed ones marked until a compaction, and
     /// for each handler its newest live entry. The entries of one handler form a chain through
     /// `links` (the live entry before it with the same handler, or kNone; kRemoved once
     /// removed), newest first, so "the last equal entry" is found without a search. The
     /// handlers sit in a list of their own, which a raise with nothing removed walks straight.
+    ///
+    /// The newest entries are found through an open-addressing index of entry numbers, keyed
+    /// by the handler stored at that entry: no allocation per handler, so a level's thousands
+    /// of cubes joining and leaving cost no allocator calls beyond the lists' growth.
     struct Table {
         std::vector<Handler> handlers;
         std::vector<std::uint32_t> links;
-        std::unordered_map<Handler, std::uint32_t, HandlerHash> newest;
+        std::vector<std::uint32_t> slots;  // newest entry per handler; kNone empty, kRemoved freed
+        std::size_t used = 0;              // slots not empty (live and freed)
         std::size_t live = 0;
 
-        bool Contains(const Handler& h) const { return newest.contains(h); }
+        bool Contains(const Handler& h) const { return Find(h) != kNoSlot; }
 
         void Append(const Handler& h) {
             const auto index = static_cast<std::uint32_t>(handlers.size());
-            auto [it, added] = newest.try_emplace(h, index);
-            const std::uint32_t previous = added ? kNone : it->second;
-            it->second = index;
             handlers.push_back(h);
-            links.push_back(previous);
+            const std::size_t slot = Find(h);
+            if (slot != kNoSlot) {
+                links.push_back(slots[slot]);
+                slots[slot] = index;
+            } else {
+                links.push_back(kNone);
+                Insert(index);
+            }
             ++live;
         }
 
         void Remove(const Handler& h) {
-            auto it = newest.find(h);
-            if (it == newest.end()) return;
-            std::uint32_t& link = links[it->second];
-            if (link == kNone) {
-                newest.erase(it);
-            } else {
-                it->second = link;
-            }
+            const std::size_t slot = Find(h);
+            if (slot == kNoSlot) return;
+            std::uint32_t& link = links[slots[slot]];
+            slots[slot] = link == kNone ? kRemoved : link;
             link = kRemoved;
             --live;
             // Removing in reverse order leaves no marks behind.
@@ -194,7 +196,62 @@ private:
             }
             handlers.resize(kept);
             links.resize(kept);
-            for (auto& [handler, index] : newest) index = moved[index];
+            std::vector<std::uint32_t> newest;
+            newest.reserve(slots.size());
+            for (std::uint32_t s : slots)
+                if (s != kNone && s != kRemoved) newest.push_back(moved[s]);
+            Reindex(newest);
+        }
+
+        /// The slot holding `h`'s newest entry, or kNoSlot.
+        std::size_t Find(const Handler& h) const {
+            if (slots.empty()) return kNoSlot;
+            const std::size_t mask = slots.size() - 1;
+            for (std::size_t i = Home(h, mask);; i = (i + 1) & mask) {
+                const std::uint32_t s = slots[i];
+                if (s == kNone) return kNoSlot;
+                if (s != kRemoved && handlers[s] == h) return i;
+            }
+        }
+
+        /// Indexes entry `index` as the newest of a handler not indexed yet.
+        void Insert(std::uint32_t index) {
+            // At most half full, freed slots included, so every probe ends at an empty slot.
+            if ((used + 1) * 2 > slots.size()) {
+                std::vector<std::uint32_t> newest;
+                newest.reserve(used + 1);
+                for (std::uint32_t s : slots)
+                    if (s != kNone && s != kRemoved) newest.push_back(s);
+                Reindex(newest, newest.size() + 1);
+            }
+            Place(index);
+        }
+
+        /// Rebuilds the index for these newest entries, with room for `least` of them.
+        void Reindex(const std::vector<std::uint32_t>& newest, std::size_t least = 0) {
+            std::size_t size = 16;
+            while (size < 4 * std::max(least, newest.size())) size *= 2;
+            slots.assign(size, kNone);
+            used = 0;
+            for (std::uint32_t s : newest) Place(s);
+        }
+
+        /// Where a probe for `h` starts: the hash mixed, since handlers of objects laid out at a
+        /// fixed stride would otherwise crowd a few runs of slots.
+        static std::size_t Home(const Handler& h, std::size_t mask) {
+            std::uint64_t x = h.Hash();
+            x ^= x >> 33;
+            x *= 0xff51afd7ed558ccdULL;
+            x ^= x >> 33;
+            return static_cast<std::size_t>(x) & mask;
+        }
+
+        void Place(std::uint32_t index) {
+            const std::size_t mask = slots.size() - 1;
+            std::size_t i = Home(handlers[index], mask);
+            while (slots[i] != kNone) i = (i + 1) & mask;
+            slots[i] = index;
+            ++used;
         }
     };
 

@@ -135,6 +135,11 @@ public:
     void AdoptScene(Scene& scene);
     /// Forgets every component (the world goes away before them).
     void DetachAll();
+    /// A scene unload, which disables and destroys every registered component right after:
+    /// all of them leave in one pass (dynamic bodies keep their velocities, as on RemoveBody),
+    /// so their OnDisable finds nothing left to remove. Thousands of cubes leaving one by one
+    /// cost a map erase and a list swap each; this is a walk over the records.
+    void ReleaseAll();
 
     // Changes made by game code to registered components.
     void ColliderGeometryChanged(Collider& c);

@@ -176,6 +176,16 @@ void PhysicsBackend::DetachBodyNow(Rigidbody& b) {
     delete s;
 }
 
+void PhysicsBackend::ReleaseAll() {
+    for (const auto& r : records_) {
+        if (!r->isBody || r->motion != Motion::dynamic || !r->object) continue;
+        auto* rb = static_cast<btRigidBody*>(r->object.get());
+        r->body->velocity_ = FromBt(rb->getLinearVelocity());
+        r->body->angularVelocity_ = FromBt(rb->getAngularVelocity()) * kRad2Deg;
+    }
+    DetachAll();
+}
+
 void PhysicsBackend::AdoptScene(Scene& scene) {
     std::function<void(Transform&)> walk = [&](Transform& t) {
         GameObject& go = t.gameObject();

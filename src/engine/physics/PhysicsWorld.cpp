@@ -32,6 +32,7 @@ void PhysicsWorld::FixedStep(float dt) {
 
 void PhysicsWorld::BeforeSceneUnload() {
     backend_->DropAllPairs();
+    backend_->ReleaseAll();
 }
 
 Vec3 PhysicsWorld::gravity() const {

@@ -49,7 +49,8 @@ public:
 
     /// One simulation step of `dt` seconds (the engine passes Time::fixedDeltaTime).
     void FixedStep(float dt) override;
-    /// Before a reload every object goes: their pairs are dropped first, in one pass.
+    /// Before a reload every object goes: their pairs are dropped first, then all of them
+    /// leave in one pass.
     void BeforeSceneUnload() override;
 
     /// Gravity in units/s² for every body with useGravity; (0, -9.81, 0) by default.

@@ -337,8 +337,9 @@ void Scene::DestroyNow(std::vector<GameObject*>& objects) {
     for (GameObject* o : objects) {
         for (auto& c : o->components_) {
             if (c->destroyed_) continue;
-            const Component& comp = *c;
-            if (c->awoken_ && typeid(comp) != typeid(Transform)) {  // Transform is final
+            // The transform is always the object's own first component; telling it by address
+            // spares a type-name comparison for each of a level's thousands of components.
+            if (c->awoken_ && c.get() != o->transform_) {
                 SafeCall(*c, "OnDestroy", [&] { c->OnDestroy(); });
             }
             c->destroyed_ = true;

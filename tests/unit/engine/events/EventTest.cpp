@@ -181,6 +181,42 @@ TEST(EventTest, ManyHandlersFollowAppendAndRemoveTheLastEqual) {
     }
 }
 
+TEST(EventTest, ALevelsWorthOfHandlersComesAndGoes) {
+    // As a 64 x 64 level's cubes: thousands of distinct targets join, a scattered part of them
+    // leaves, some join again with a second handler, and then all of them leave, first to
+    // last. The list keeps its order throughout and is empty at the end.
+    std::vector<std::string> log;
+    std::vector<Listener> targets(5000, Listener{&log, ""});
+    for (std::size_t i = 0; i < targets.size(); ++i) targets[i].name = std::to_string(i);
+    Event<int> e;
+    for (Listener& t : targets) e.Subscribe<&Listener::A>(&t);
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (i % 3 == 1) {
+            e.Unsubscribe<&Listener::A>(&targets[i]);
+        } else {
+            expected.push_back(targets[i].name + ".A1");
+        }
+    }
+    for (std::size_t i = 0; i < targets.size(); i += 7) {
+        e.Subscribe<&Listener::B>(&targets[i]);
+        expected.push_back(targets[i].name + ".B1");
+    }
+    e.Raise(1);
+    ASSERT_EQ(log, expected);
+    for (Listener& t : targets) {
+        e.Unsubscribe<&Listener::A>(&t);
+        e.Unsubscribe<&Listener::B>(&t);
+    }
+    EXPECT_EQ(e.Count(), 0u);
+    log.clear();
+    e.Raise(2);
+    EXPECT_TRUE(log.empty());
+    e.Subscribe<&Listener::B>(&targets[42]);
+    e.Raise(3);
+    EXPECT_THAT(log, ElementsAre("42.B3"));
+}
+
 TEST(EventTest, ConcurrentSubscribersAreNeverLost) {
     // The list is swapped with compare-and-swap; racing subscribers must all land.
     Event<int> e;

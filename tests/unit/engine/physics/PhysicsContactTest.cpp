@@ -433,6 +433,54 @@ TEST_F(PhysicsContactTest, SceneReloadRebuildsThePhysicsObjects) {
     EXPECT_EQ(world.touchingPairCount(), 1u);
 }
 
+/// What a body's velocity read in the last frame in play, and when this component was
+/// switched off and destroyed.
+struct VelocityReadings {
+    Vec3 inPlay;
+    std::vector<Vec3> leaving;
+};
+class BodyWatcher : public Component {
+public:
+    Rigidbody* body = nullptr;
+    VelocityReadings* seen = nullptr;
+    void Update() override { seen->inPlay = body->velocity(); }
+    void OnDisable() override { seen->leaving.push_back(body->velocity()); }
+    void OnDestroy() override { seen->leaving.push_back(body->velocity()); }
+};
+
+TEST_F(PhysicsContactTest, BodiesLeavingWithTheirSceneKeepTheirVelocity) {
+    // A reload lets every body go at once; a component switched off by the unload still reads
+    // the velocity a falling body had, whether it goes before the body or after it.
+    VelocityReadings seen;
+    for (const bool watcherFirst : {true, false}) {
+        SCOPED_TRACE(watcherFirst ? "watcher before the body" : "watcher after the body");
+        engine.RegisterScene(0, [&seen, watcherFirst](Scene& s) {
+            GameObject* watching = watcherFirst ? &s.CreateObject("watcher") : nullptr;
+            GameObject& ball = s.CreateObject("ball");
+            ball.AddComponent<SphereCollider>(0.5f);
+            auto& body = ball.AddComponent<Rigidbody>();
+            if (watching == nullptr) watching = &s.CreateObject("watcher");
+            auto& watcher = watching->AddComponent<BodyWatcher>();
+            watcher.body = &body;
+            watcher.seen = &seen;
+        });
+        engine.LoadSceneNow(0);
+        Frames(5);
+        seen.leaving.clear();
+        engine.RequestLoadScene(0);
+        Frames(1);  // the fall goes on in this frame's step, then the old scene goes
+        ASSERT_LT(seen.inPlay.y, -0.5f) << "the ball falls";
+        ASSERT_EQ(seen.leaving.size(), 2u) << "the old watcher was switched off and destroyed";
+        for (const Vec3& v : seen.leaving) {
+            EXPECT_NEAR(v.x, seen.inPlay.x, 1e-4f);
+            EXPECT_NEAR(v.y, seen.inPlay.y, 1e-4f);
+            EXPECT_NEAR(v.z, seen.inPlay.z, 1e-4f);
+        }
+        EXPECT_EQ(world.objectCount(), 1u) << "only the new ball";
+    }
+    scene.Clear();  // the watchers write to `seen`, which goes before the fixture's scene
+}
+
 TEST(PhysicsWorldLifetimeTest, WorldCreatedLateAdoptsTheSceneAndMayGoFirst) {
     Time::Reset();
     Engine engine;
