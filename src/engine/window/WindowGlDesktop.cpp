@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #if defined(POPFILL_SANITIZED)
 #include <dlfcn.h>
 #include <link.h>
@@ -201,6 +204,12 @@ public:
         destroy_(display_, context_);
         context_ = nullptr;
         release_();
+#if defined(__GLIBC__)
+        // The driver's work on this thread left its heap (an arena of its own) full of freed
+        // blocks that the allocator keeps: about 8 MB of resident memory for the game's whole
+        // run. Handing them back touches no block in use.
+        malloc_trim(0);
+#endif
     }
 
 private:
