@@ -9,6 +9,7 @@
 
 #include "WindowTestSupport.h"
 #include "engine/log/Log.h"
+#include "engine/render/GlRenderer.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
@@ -18,6 +19,7 @@
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Transform.h"
+#include "engine/ui/UiDrawList.h"
 
 using namespace engine;
 using windowtest::PixelNear;
@@ -351,6 +353,59 @@ TEST_F(RenderWindowTest, BrokenMeshIsSkippedWithAMessageAndTheRestIsDrawn) {
     EXPECT_EQ(mentions, 1);
     Vec2 cube = ScreenOf(cam, {1.5f, 0, 0});
     EXPECT_TRUE(PixelNear(img, int(cube.x), int(cube.y), {255, 0, 0, 255}, 2));
+}
+
+// The programs compiled on another thread while the first scene is built must draw every
+// pixel as those compiled on the window's own: each mesh program variant and the overlay.
+TEST_F(RenderWindowTest, ProgramsCompiledBesideTheWindowDrawAsThoseCompiledOnIt) {
+    AddCamera({0, 1, -5}, {0, 0, 0});
+    AddLight({0.3f, -0.6f, 1});
+    AddShape(PrimitiveType::cube, {-1.2f, 0.6f, 0}, std::make_shared<Material>(Color(1, 0, 0)));
+    auto checker = std::make_shared<Texture2D>(2, 2);
+    checker->SetPixel(0, 0, Color(1, 1, 0));
+    checker->SetPixel(1, 1, Color(0, 1, 1));
+    auto textured = std::make_shared<Material>(Color::White());
+    textured->mainTexture = checker;
+    AddShape(PrimitiveType::cube, {1.2f, 0.6f, 0}, textured);
+    auto edged = std::make_shared<Material>(Color(0, 1, 0));
+    edged->edgeShade = {0.2f, 0.8f};
+    AddShape(PrimitiveType::cube, {-1.2f, -0.9f, 0}, edged);
+    auto edgedTextured = std::make_shared<Material>(*textured);
+    edgedTextured->edgeShade = {0.2f, -0.8f};
+    AddShape(PrimitiveType::cube, {1.2f, -0.9f, 0}, edgedTextured);
+    CurrentUiDrawList().quads.push_back({{10, 10, 60, 30}, Color(1, 1, 1, 0.5f), nullptr});
+    Frame();  // the scene's renderers and camera are live from here on
+    const int w = window->drawableWidth(), h = window->drawableHeight();
+
+    auto draw = [&](const detail::GlRenderer::Programs* linked) {
+        detail::GlRenderer gl;
+        gl.SetSamples(0);
+        std::string error;
+        EXPECT_TRUE(gl.Init(error, linked)) << error;
+        RenderStats stats;
+        gl.DrawFrame(Camera::main(), w, h, CurrentUiDrawList(), stats, -1);
+        Image out;
+        gl.ReadPixels(w, h, out);
+        return out;
+    };
+    const Image here = draw(nullptr);
+    detail::GlRenderer::Programs programs;
+    bool linked = false;
+    std::string error;
+    auto link = [&] { linked = detail::GlRenderer::LinkPrograms(programs, error); };
+    // Where the platform gives no context beside the window, they are taken over all the same.
+    if (!window->RunWithSharedContext(link).get()) link();
+    ASSERT_TRUE(linked) << error;
+    const Image beside = draw(&programs);
+
+    ASSERT_EQ(here.pixels.size(), beside.pixels.size());
+    EXPECT_TRUE(here.pixels == beside.pixels);
+    // Each shape and the overlay showed: the comparison was of a drawn frame.
+    int drawn = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) drawn += here.At(x, y) != kBlue ? 1 : 0;
+    EXPECT_GT(drawn, w * h / 10);
+    EXPECT_FALSE(PixelNear(here, 40, 25, kBlue, 10)) << "the overlay quad is missing";
 }
 
 }  // namespace

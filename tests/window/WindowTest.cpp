@@ -1,8 +1,12 @@
-// The SDL window: size, HiDPI conversion, and the events it reports.
+// The SDL window: size, HiDPI conversion, the events it reports, and GL work beside it.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 
+#include <cstdint>
+#include <future>
+#include <string>
 #include <vector>
 
 #include "WindowTestSupport.h"
@@ -118,6 +122,38 @@ TEST_F(WindowTest, ResizingChangesTheDrawableAndTheCameraScreen) {
     EXPECT_EQ(img.width, 240);
     EXPECT_EQ(img.height, 320);
     EXPECT_EQ(render->screenWidth(), 240);
+}
+
+TEST_F(WindowTest, WorkBesideTheWindowMakesObjectsItsContextUses) {
+    OpenWindow(64, 64);
+    const std::vector<std::uint32_t> written = {0x01020304u, 0xA0B0C0D0u, 7u, 0xFFFFFFFFu};
+    GLuint buffer = 0;
+    bool ran = false;
+    std::future<bool> done = window->RunWithSharedContext([&] {
+        ran = true;
+        glGenBuffers(1, &buffer);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(written.size() * 4), written.data(),
+                     GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    });
+    const bool shared = done.get();
+    EXPECT_EQ(shared, ran) << "the future must say whether the work ran";
+    // SDL's offscreen driver is EGL on a driver that draws without a surface: there the work
+    // must not fall back to the window's thread.
+    if (window->videoDriver() == "offscreen") {
+        EXPECT_TRUE(shared);
+    }
+    if (!shared) return;
+    ASSERT_NE(buffer, 0u);
+    ASSERT_TRUE(glIsBuffer(buffer)) << "the buffer is not in the window's share group";
+    std::vector<std::uint32_t> read(written.size(), 0);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(read.size() * 4), read.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    EXPECT_EQ(read, written) << "the work was not finished when the future became ready";
+    glDeleteBuffers(1, &buffer);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace

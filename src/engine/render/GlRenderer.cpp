@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <tuple>
 
 #include "engine/log/Log.h"
 #include "engine/render/Camera.h"
-#include "engine/render/GlShaders.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
@@ -86,29 +86,15 @@ GlRenderer::~GlRenderer() {
     if (uiProgram_ != 0) glDeleteProgram(uiProgram_);
 }
 
-bool GlRenderer::Init(std::string& error) {
-    for (int v = 0; v < kMeshVariants; ++v) {
-        MeshProgram& p = meshPrograms_[v];
-        p.program = LinkMeshProgram((v & kTexturedVariant) != 0, (v & kEdgedVariant) != 0, error);
-        if (p.program == 0) return false;
-        p.viewProj = glGetUniformLocation(p.program, "uViewProj");
-        p.cameraPos = glGetUniformLocation(p.program, "uCameraPos");
-        p.lightDir = glGetUniformLocation(p.program, "uLightDir");
-        p.lightColor = glGetUniformLocation(p.program, "uLightColor");
-        p.ambient = glGetUniformLocation(p.program, "uAmbient");
-        p.color = glGetUniformLocation(p.program, "uColor");
-        p.emission = glGetUniformLocation(p.program, "uEmission");
-        p.unlit = glGetUniformLocation(p.program, "uUnlit");
-        p.uvTransform = glGetUniformLocation(p.program, "uUvTransform");
-        p.tex = glGetUniformLocation(p.program, "uTex");
-        p.toneRange = glGetUniformLocation(p.program, "uToneRange");
-        p.toneLow = glGetUniformLocation(p.program, "uToneLow");
-        p.edge = glGetUniformLocation(p.program, "uEdge");
+bool GlRenderer::Init(std::string& error, const Programs* linked) {
+    Programs made;
+    if (linked == nullptr) {
+        if (!LinkPrograms(made, error)) return false;
+        linked = &made;
     }
-    uiProgram_ = LinkOverlayProgram(error);
-    if (uiProgram_ == 0) return false;
-    uu_.screen = glGetUniformLocation(uiProgram_, "uScreen");
-    uu_.tex = glGetUniformLocation(uiProgram_, "uTex");
+    std::copy(std::begin(linked->mesh), std::end(linked->mesh), std::begin(meshPrograms_));
+    uiProgram_ = linked->ui;
+    uu_ = linked->uu;
 
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
     if (wantSamples_ < 0) {

@@ -58,8 +58,33 @@ public:
     GlRenderer(const GlRenderer&) = delete;
     GlRenderer& operator=(const GlRenderer&) = delete;
 
-    /// Compiles the shaders and creates the fixed objects. False (and `error`) on failure.
-    bool Init(std::string& error);
+    struct MeshProgram {
+        unsigned program = 0;
+        int viewProj = -1, cameraPos = -1, lightDir = -1, lightColor = -1, ambient = -1;
+        int color = -1, emission = -1, unlit = -1, uvTransform = -1, tex = -1;
+        int toneRange = -1, toneLow = -1, edge = -1;
+    };
+    // Mesh program variants by index bits: a main texture, face borders.
+    static constexpr int kTexturedVariant = 1, kEdgedVariant = 2, kMeshVariants = 4;
+    struct UiUniforms {
+        int screen = -1, tex = -1;
+    };
+    /// Every program the renderer draws with, and where their uniforms are.
+    struct Programs {
+        MeshProgram mesh[kMeshVariants];
+        unsigned ui = 0;
+        UiUniforms uu;
+    };
+    /// Compiles and links all of them; needs only a current context in the renderer's share
+    /// group, so it may run on another thread beforehand (Window::RunWithSharedContext). False
+    /// and `error` on failure, and then nothing is left made.
+    static bool LinkPrograms(Programs& out, std::string& error);
+    /// Deletes programs that LinkPrograms made and no renderer took.
+    static void DeletePrograms(const Programs& programs);
+
+    /// Creates the fixed objects, with the programs `linked` made (taking them over) or, when
+    /// null, compiling them now. False (and `error`) on failure.
+    bool Init(std::string& error, const Programs* linked = nullptr);
 
     /// Samples per pixel to draw with (0 or 1: none; negative: 4 on a GPU, none on a
     /// software rasteriser). With more than one, each frame is drawn into a multisampled
@@ -250,20 +275,10 @@ private:
     };
     std::vector<LastQuad> uiLast_;
 
-    struct MeshProgram {
-        unsigned program = 0;
-        int viewProj = -1, cameraPos = -1, lightDir = -1, lightColor = -1, ambient = -1;
-        int color = -1, emission = -1, unlit = -1, uvTransform = -1, tex = -1;
-        int toneRange = -1, toneLow = -1, edge = -1;
-    };
-    // Mesh program variants by index bits: a main texture, face borders.
-    static constexpr int kTexturedVariant = 1, kEdgedVariant = 2, kMeshVariants = 4;
     MeshProgram meshPrograms_[kMeshVariants];
     int currentProgram_ = -1;
     unsigned uiProgram_ = 0;
-    struct UiUniforms {
-        int screen = -1, tex = -1;
-    } uu_;
+    UiUniforms uu_;
     unsigned whiteTexture_ = 0;
     int maxTextureSize_ = 0;
 

@@ -2,6 +2,8 @@
 
 #include "engine/render/GlShaders.h"
 
+#include "engine/render/GlRenderer.h"
+
 namespace engine::detail {
 namespace {
 
@@ -185,6 +187,47 @@ unsigned LinkMeshProgram(bool textured, bool edged, std::string& error) {
 
 unsigned LinkOverlayProgram(std::string& error) {
     return LinkProgram("", kUiVertex, kUiFragment, "overlay", error);
+}
+
+bool GlRenderer::LinkPrograms(Programs& out, std::string& error) {
+    out = {};
+    for (int v = 0; v < kMeshVariants; ++v) {
+        MeshProgram& p = out.mesh[v];
+        p.program = LinkMeshProgram((v & kTexturedVariant) != 0, (v & kEdgedVariant) != 0, error);
+        if (p.program == 0) {
+            DeletePrograms(out);
+            out = {};
+            return false;
+        }
+        p.viewProj = glGetUniformLocation(p.program, "uViewProj");
+        p.cameraPos = glGetUniformLocation(p.program, "uCameraPos");
+        p.lightDir = glGetUniformLocation(p.program, "uLightDir");
+        p.lightColor = glGetUniformLocation(p.program, "uLightColor");
+        p.ambient = glGetUniformLocation(p.program, "uAmbient");
+        p.color = glGetUniformLocation(p.program, "uColor");
+        p.emission = glGetUniformLocation(p.program, "uEmission");
+        p.unlit = glGetUniformLocation(p.program, "uUnlit");
+        p.uvTransform = glGetUniformLocation(p.program, "uUvTransform");
+        p.tex = glGetUniformLocation(p.program, "uTex");
+        p.toneRange = glGetUniformLocation(p.program, "uToneRange");
+        p.toneLow = glGetUniformLocation(p.program, "uToneLow");
+        p.edge = glGetUniformLocation(p.program, "uEdge");
+    }
+    out.ui = LinkOverlayProgram(error);
+    if (out.ui == 0) {
+        DeletePrograms(out);
+        out = {};
+        return false;
+    }
+    out.uu.screen = glGetUniformLocation(out.ui, "uScreen");
+    out.uu.tex = glGetUniformLocation(out.ui, "uTex");
+    return true;
+}
+
+void GlRenderer::DeletePrograms(const Programs& programs) {
+    for (const MeshProgram& p : programs.mesh)
+        if (p.program != 0) glDeleteProgram(p.program);
+    if (programs.ui != 0) glDeleteProgram(programs.ui);
 }
 
 }  // namespace engine::detail

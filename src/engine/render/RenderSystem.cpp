@@ -11,6 +11,15 @@
 #include "engine/window/Window.h"
 
 namespace engine {
+namespace detail {
+
+struct LinkedAhead {
+    GlRenderer::Programs programs;
+    bool linked = false;
+    std::string error;
+};
+
+}  // namespace detail
 
 RenderSystem::RenderSystem(int width, int height) {
     SetHeadlessScreenSize(width, height);
@@ -20,9 +29,19 @@ RenderSystem::RenderSystem(int width, int height) {
 RenderSystem::RenderSystem(Window& window, int msaaSamples)
     : window_(&window), wantSamples_(msaaSamples) {
     Camera::SetScreenSize(window.drawableWidth(), window.drawableHeight());
+    // Compiling the programs is the largest part of the first frame's GL start (the driver's
+    // compiler starts up with the first one); meanwhile this thread builds the scene.
+    ahead_ = std::make_unique<detail::LinkedAhead>();
+    aheadDone_ = window.RunWithSharedContext([ahead = ahead_.get()] {
+        ahead->linked = detail::GlRenderer::LinkPrograms(ahead->programs, ahead->error);
+    });
 }
 
 RenderSystem::~RenderSystem() {
+    if (aheadDone_.valid() && aheadDone_.get() && ahead_->linked) {
+        window_->MakeCurrent();
+        detail::GlRenderer::DeletePrograms(ahead_->programs);  // never taken by a renderer
+    }
     if (gl_) {
         window_->MakeCurrent();
         gl_.reset();
@@ -55,7 +74,16 @@ void RenderSystem::Render() {
     if (!gl_) {
         auto gl = std::make_unique<detail::GlRenderer>();
         std::string err;
-        if (!gl->Init(err)) {
+        // The programs compiled beside the thread, if they were; they fail as they would here.
+        const detail::GlRenderer::Programs* linked = nullptr;
+        bool aheadFailed = false;
+        if (aheadDone_.valid() && aheadDone_.get()) {
+            aheadFailed = !ahead_->linked;
+            if (aheadFailed) err = ahead_->error;
+            if (!aheadFailed) linked = &ahead_->programs;
+            ahead_->linked = false;  // the renderer owns them from here, even if it fails
+        }
+        if (aheadFailed || !gl->Init(err, linked)) {
             error_ = err;
             glFailed_ = true;
             Log(err + "; nothing will be drawn");

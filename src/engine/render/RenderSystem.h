@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -15,7 +16,8 @@ namespace engine {
 class Window;
 namespace detail {
 class GlRenderer;
-}
+struct LinkedAhead;
+}  // namespace detail
 
 /// What the last Render() drew.
 struct RenderStats {
@@ -52,7 +54,8 @@ public:
     static constexpr int kAutoMsaa = -1;
 
     /// Draws into `window`, whose GL context must be current on this thread. The window must
-    /// outlive this system. GPU resources are made on the first frame. `msaaSamples` > 1
+    /// outlive this system. GPU resources are made on the first frame; the shader programs are
+    /// compiled from here on, beside the thread, where the window allows that. `msaaSamples` > 1
     /// draws with that many samples per pixel (anti-aliased edges), lowered to what the GPU
     /// allows, or none when it refuses; 0 or 1 draws without; kAutoMsaa decides by machine.
     explicit RenderSystem(Window& window, int msaaSamples = kAutoMsaa);
@@ -105,6 +108,9 @@ public:
 private:
     Window* window_ = nullptr;
     std::unique_ptr<detail::GlRenderer> gl_;
+    // The programs compiled on another thread until the first frame takes them.
+    std::unique_ptr<detail::LinkedAhead> ahead_;
+    std::future<bool> aheadDone_;
     CameraDirector director_;
     RenderStats stats_;
     std::string error_;

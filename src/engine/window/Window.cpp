@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -312,6 +314,23 @@ void Window::SetIcon(const Image& image, int scale) {
 
 void Window::MakeCurrent() {
     SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+}
+
+std::future<bool> Window::RunWithSharedContext(std::function<void()> work) {
+    std::shared_ptr<detail::SharedGlContext> shared = detail::PrepareSharedGlContext();
+    if (shared == nullptr) {
+        std::promise<bool> none;
+        none.set_value(false);
+        return none.get_future();
+    }
+    return std::async(std::launch::async, [shared, work = std::move(work)] {
+        if (!shared->Enter()) return false;
+        work();
+        // What the work made is complete before the window's context uses it.
+        glFinish();
+        shared->Leave();
+        return true;
+    });
 }
 
 bool Window::SetFullscreen(bool fullscreen) {

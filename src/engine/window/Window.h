@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -105,6 +106,14 @@ public:
     void SetIcon(const Image& image, int scale = 1);
     /// Makes this window's GL context current on the calling thread.
     void MakeCurrent();
+    /// Runs `work` on a thread of its own with a GL context that shares this window's objects
+    /// (programs, shaders, buffers, textures; not vertex arrays or framebuffers) and waits
+    /// there until the GPU has done it: start-up work that would otherwise hold up the first
+    /// frame. The future reads true once `work` ran, false when the platform gives no such
+    /// context (GLX, the browser), and then `work` never runs and the caller does it itself.
+    /// Call with this window's context current; touch nothing `work` makes before the future
+    /// is ready.
+    std::future<bool> RunWithSharedContext(std::function<void()> work);
 
     /// Has input focus and is neither minimised nor hidden. Starts true (the offscreen driver
     /// never reports focus); changes only with the window events that PollEvents sees.

@@ -4,6 +4,7 @@
 // context (WindowGlDesktop.cpp) and the browser's OpenGL ES 3.0 / WebGL 2 one
 // (WindowGlWeb.cpp). The build compiles the one for its target.
 
+#include <memory>
 #include <string>
 
 namespace engine::detail {
@@ -26,5 +27,19 @@ bool ThrottleWithFences();
 int BackBufferAge();
 /// Called once the context is made (see WindowGlDesktop.cpp: sanitizer builds only).
 void KeepGlDriverMapped();
+
+/// A context in the current one's share group, for one other thread, current there without a
+/// surface. Only where SDL drives GL through EGL and the driver draws without a surface.
+class SharedGlContext {
+public:
+    virtual ~SharedGlContext() = default;
+    /// On the thread that uses it: makes the context and makes it current there.
+    virtual bool Enter() = 0;
+    /// On the same thread, after Enter succeeded: releases the context and destroys it.
+    virtual void Leave() = 0;
+};
+/// Takes what a shared context needs from the context current on this thread; null where
+/// there can be none.
+std::unique_ptr<SharedGlContext> PrepareSharedGlContext();
 
 }  // namespace engine::detail

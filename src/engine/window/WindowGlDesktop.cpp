@@ -6,9 +6,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #if defined(POPFILL_SANITIZED)
 #include <dlfcn.h>
 #include <link.h>
@@ -75,6 +79,23 @@ using EglQuerySurface = unsigned (*)(void* display, void* surface, std::int32_t 
 constexpr std::int32_t kEglDraw = 0x3059, kEglExtensions = 0x3055, kEglRenderBuffer = 0x3086,
                        kEglSingleBuffer = 0x3085, kEglBufferAge = 0x313D,
                        kEglLargestPbuffer = 0x3058;
+// And those a shared context needs.
+using EglGetCurrentContext = void* (*)();
+using EglQueryContext = unsigned (*)(void* display, void* context, std::int32_t attribute,
+                                     std::int32_t* value);
+using EglChooseConfig = unsigned (*)(void* display, const std::int32_t* attributes, void** configs,
+                                     std::int32_t size, std::int32_t* count);
+using EglBindApi = unsigned (*)(std::uint32_t api);
+using EglCreateContext = void* (*)(void* display, void* config, void* share,
+                                   const std::int32_t* attributes);
+using EglMakeCurrent = unsigned (*)(void* display, void* draw, void* read, void* context);
+using EglDestroyContext = unsigned (*)(void* display, void* context);
+using EglReleaseThread = unsigned (*)();
+constexpr std::int32_t kEglConfigId = 0x3028, kEglNone = 0x3038, kEglMajorVersion = 0x3098,
+                       kEglMinorVersion = 0x30FB, kEglProfileMask = 0x30FD,
+                       kEglCoreProfileBit = 0x1, kEglContextFlags = 0x30FC,
+                       kEglForwardCompatibleBit = 0x2;
+constexpr std::uint32_t kEglOpenGlApi = 0x30A2;
 using GlxGetCurrentDisplay = void* (*)();
 using GlxGetCurrentDrawable = unsigned long (*)();
 using GlxQueryExtensionsString = const char* (*)(void* display, int screen);
@@ -140,18 +161,101 @@ int GlxAge() {
     return static_cast<int>(value);
 }
 
+/// Whether SDL drives the current context through EGL (else GLX, or nothing known).
+bool UsesEgl() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) return false;
+    const std::string name = driver;
+    if (name == "x11") return SDL_GetHintBoolean(SDL_HINT_VIDEO_X11_FORCE_EGL, SDL_FALSE);
+    return name == "offscreen" || name == "wayland" || name == "kmsdrm";
+}
+
+class EglSharedContext final : public SharedGlContext {
+public:
+    EglSharedContext(void* display, void* share, void* config)
+        : display_(display), share_(share), config_(config) {}
+
+    bool Enter() override {
+        if (!bindApi_ || !create_ || !makeCurrent_ || !destroy_ || !release_) return false;
+        // The bound API belongs to the thread, and an OpenGL context shares only with another.
+        if (bindApi_(kEglOpenGlApi) == 0) return false;
+        // As SDL asks for the window's context (SetGlContextAttributes).
+        const std::int32_t attributes[] = {kEglMajorVersion, 3,
+                                           kEglMinorVersion, 3,
+                                           kEglProfileMask,  kEglCoreProfileBit,
+                                           kEglContextFlags, kEglForwardCompatibleBit,
+                                           kEglNone};
+        context_ = create_(display_, config_, share_, attributes);
+        if (context_ == nullptr) {
+            release_();
+            return false;
+        }
+        if (makeCurrent_(display_, nullptr, nullptr, context_) == 0) {
+            destroy_(display_, context_);
+            context_ = nullptr;
+            release_();
+            return false;
+        }
+        return true;
+    }
+
+    void Leave() override {
+        makeCurrent_(display_, nullptr, nullptr, nullptr);
+        destroy_(display_, context_);
+        context_ = nullptr;
+        release_();
+#if defined(__GLIBC__)
+        // The driver's work on this thread left its heap (an arena of its own) full of freed
+        // blocks that the allocator keeps: about 8 MB of resident memory for the game's whole
+        // run. Handing them back touches no block in use.
+        malloc_trim(0);
+#endif
+    }
+
+private:
+    void* display_;
+    void* share_;
+    void* config_;
+    void* context_ = nullptr;
+    EglBindApi bindApi_ = Proc<EglBindApi>("eglBindAPI");
+    EglCreateContext create_ = Proc<EglCreateContext>("eglCreateContext");
+    EglMakeCurrent makeCurrent_ = Proc<EglMakeCurrent>("eglMakeCurrent");
+    EglDestroyContext destroy_ = Proc<EglDestroyContext>("eglDestroyContext");
+    EglReleaseThread release_ = Proc<EglReleaseThread>("eglReleaseThread");
+};
+
 }  // namespace
+
+std::unique_ptr<SharedGlContext> PrepareSharedGlContext() {
+    if (!UsesEgl()) return nullptr;
+    const auto getDisplay = Proc<EglGetCurrentDisplay>("eglGetCurrentDisplay");
+    const auto getContext = Proc<EglGetCurrentContext>("eglGetCurrentContext");
+    const auto queryString = Proc<EglQueryString>("eglQueryString");
+    const auto queryContext = Proc<EglQueryContext>("eglQueryContext");
+    const auto chooseConfig = Proc<EglChooseConfig>("eglChooseConfig");
+    if (!getDisplay || !getContext || !queryString || !queryContext || !chooseConfig)
+        return nullptr;
+    void* display = getDisplay();
+    void* context = getContext();
+    if (display == nullptr || context == nullptr) return nullptr;
+    // Without a surface of its own the other thread's context needs this to be current.
+    if (!HasExtension(queryString(display, kEglExtensions), "EGL_KHR_surfaceless_context"))
+        return nullptr;
+    std::int32_t id = 0;
+    if (queryContext(display, context, kEglConfigId, &id) == 0) return nullptr;
+    const std::int32_t byId[] = {kEglConfigId, id, kEglNone};
+    void* config = nullptr;
+    std::int32_t count = 0;
+    if (chooseConfig(display, byId, &config, 1, &count) == 0 || count < 1) return nullptr;
+    return std::make_unique<EglSharedContext>(display, context, config);
+}
 
 int BackBufferAge() {
     // Which window-system interface SDL drives the context through decides which query is
     // safe to call: a GLX lookup hands back a stub for any name, even one it lacks.
+    if (UsesEgl()) return EglAge();
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr) return 0;
-    const std::string name = driver;
-    if (name == "x11")
-        return SDL_GetHintBoolean(SDL_HINT_VIDEO_X11_FORCE_EGL, SDL_FALSE) ? EglAge() : GlxAge();
-    if (name == "offscreen" || name == "wayland" || name == "kmsdrm") return EglAge();
-    return 0;
+    return driver != nullptr && std::string(driver) == "x11" ? GlxAge() : 0;
 }
 
 }  // namespace engine::detail

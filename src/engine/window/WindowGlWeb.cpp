@@ -30,6 +30,11 @@ bool ThrottleWithFences() {
 
 void KeepGlDriverMapped() {}
 
+std::unique_ptr<SharedGlContext> PrepareSharedGlContext() {
+    // A WebGL context belongs to its page's canvas and thread.
+    return nullptr;
+}
+
 int BackBufferAge() {
     // The page's drawing buffer is cleared after each frame it shows (no preserveDrawingBuffer).
     return 0;
