@@ -152,6 +152,12 @@ TEST_F(FrameReuseStepsTest, EveryKindOfChangeIsRedrawn) {
     auto& quads = CurrentUiDrawList().quads;
     quads.push_back({{10, 10, 30, 20}, Color(1, 1, 0), nullptr, {0, 0, 1, 1}});
     quads.push_back({{150, 250, 20, 20}, Color::White(), image, {0, 0, 1, 1}});
+    // A picture clear but for its middle: only the middle's pixels count as changed.
+    auto framed = std::make_shared<Image>(8, 8);
+    for (int y = 3; y < 5; ++y)
+        for (int x = 3; x < 5; ++x) framed->Set(x, y, Color32{255, 255, 255, 255});
+    quads.push_back({{20, 120, 48, 48}, Color::White(), framed, {0, 0, 1, 1}});
+    quads.push_back({{120, 120, 40, 40}, Color(1, 0.5f, 0), framed, {1, 1, -1, -1}});  // flipped
     quads.push_back({{100, 10, 20, 20}, Color(0, 1, 1), nullptr, {0, 0, 1, 1}});
 
     const std::vector<std::pair<const char*, std::function<void()>>> steps = {
@@ -173,6 +179,20 @@ TEST_F(FrameReuseStepsTest, EveryKindOfChangeIsRedrawn) {
              for (std::size_t i = 0; i < image->pixels.size(); i += 4) image->pixels[i + 1] = 0;
              ++image->version;
          }},
+        {"a picture's clear border fills in",
+         [&] {
+             for (int x = 0; x < 8; ++x) framed->Set(x, 0, Color32{0, 200, 0, 255});
+             for (int y = 0; y < 8; ++y) framed->Set(7, y, Color32{0, 0, 200, 128});
+             ++framed->version;
+         }},
+        {"a picture with a clear border moves",
+         [&] {
+             quads[2].rect = {30, 110, 48, 48};
+         }},
+        {"a flipped picture shows another part", [&] { quads[3].uv = {1, 0.5f, -0.5f, 0.5f}; }},
+        {"a quad fades out", [&] { quads[3].color.a = 0; }},
+        {"a faded quad moves", [&] { quads[3].rect = {110, 60, 40, 40}; }},
+        {"it fades in again", [&] { quads[3].color.a = 1; }},
         {"the last quad goes", [&] { quads.pop_back(); }},
         {"a cube moves back",
          [&] {

@@ -124,6 +124,49 @@ Damage Covered(const ScreenRect& r, int width, int height) {
 
 }  // namespace
 
+TexelBox VisibleTexels(const Image& image) {
+    TexelBox b{image.width, image.height, 0, 0};
+    if (image.empty() || image.pixels.size() < static_cast<std::size_t>(image.width) *
+                                                   static_cast<std::size_t>(image.height) * 4)
+        return {};
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint8_t* row =
+            image.pixels.data() + static_cast<std::size_t>(y) * image.width * 4;
+        for (int x = 0; x < image.width; ++x) {
+            if (row[x * 4 + 3] == 0) continue;
+            b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x + 1);
+            b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y + 1);
+        }
+    }
+    return b.x0 < b.x1 ? b : TexelBox{};
+}
+
+Damage QuadDamage(const UiQuad& q, const TexelBox& texels, int width, int height) {
+    if (q.color.a == 0.0f) return Damage{false};  // not drawn at all
+    const ScreenRect& r = q.rect;
+    if (!q.image || q.image->empty() || q.uv.width == 0.0f || q.uv.height == 0.0f)
+        return Covered(r, width, height);
+    if (texels.x0 >= texels.x1 || texels.y0 >= texels.y1) return Damage{false};
+    // The quad maps its texture coordinates linearly onto its rectangle. Bilinear filtering
+    // reaches half a texel past a visible one; a whole texel is kept.
+    auto part = [](float from, float size, float uvFrom, float uvSize, int lo, int hi, int n,
+                   float& a, float& b) {
+        const float u0 = std::min(uvFrom, uvFrom + uvSize), u1 = std::max(uvFrom, uvFrom + uvSize);
+        const float va = std::max(u0, static_cast<float>(lo - 1) / static_cast<float>(n));
+        const float vb = std::min(u1, static_cast<float>(hi + 1) / static_cast<float>(n));
+        const float pa = from + (va - uvFrom) / uvSize * size;
+        const float pb = from + (vb - uvFrom) / uvSize * size;
+        a = std::min(pa, pb), b = std::max(pa, pb);
+        return va < vb;
+    };
+    float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    const Image& image = *q.image;
+    if (!part(r.x, r.width, q.uv.x, q.uv.width, texels.x0, texels.x1, image.width, x0, x1) ||
+        !part(r.y, r.height, q.uv.y, q.uv.height, texels.y0, texels.y1, image.height, y0, y1))
+        return Damage{false};  // the visible texels lie outside the part it shows
+    return Covered({x0, y0, x1 - x0, y1 - y0}, width, height);
+}
+
 bool Overlaps(const Damage& a, const Damage& b) {
     if (Empty(a) || Empty(b)) return false;
     if (a.full || b.full) return true;
@@ -411,6 +454,26 @@ void GlRenderer::NoteGroupBoxes() {
     }
 }
 
+GlRenderer::LastQuad GlRenderer::Remember(const UiQuad& q, const LastQuad& before) {
+    LastQuad l{q.rect, q.uv, q.color, q.image, q.image ? q.image->version : 0, {}};
+    // A picture is looked over once per version, not on every frame it moves or fades.
+    if (q.image && before.image == q.image && before.version == l.version) {
+        l.texels = before.texels;
+    } else if (q.image) {
+        l.texels = VisibleTexels(*q.image);
+    }
+    return l;
+}
+
+Damage GlRenderer::LastQuadDamage(const LastQuad& l, int width, int height) {
+    UiQuad q;
+    q.rect = l.rect;
+    q.uv = l.uv;
+    q.color = l.color;
+    q.image = l.image;
+    return QuadDamage(q, l.texels, width, height);
+}
+
 std::size_t GlRenderer::CompareUi(const UiDrawList& ui, int width, int height,
                                   DamageBoxes& damage) {
     const std::size_t n = std::min(ui.quads.size(), uiLast_.size());
@@ -422,17 +485,17 @@ std::size_t GlRenderer::CompareUi(const UiDrawList& ui, int width, int height,
             q.image == l.image && (!q.image || q.image->version == l.version))
             continue;
         stable = std::min(stable, i);
-        damage.Add(Covered(l.rect, width, height));
-        damage.Add(Covered(q.rect, width, height));
+        damage.Add(LastQuadDamage(l, width, height));
+        LastQuad now = Remember(q, l);
+        damage.Add(LastQuadDamage(now, width, height));
+        uiLast_[i] = std::move(now);
     }
     for (std::size_t i = n; i < uiLast_.size(); ++i)
-        damage.Add(Covered(uiLast_[i].rect, width, height));
-    for (std::size_t i = n; i < ui.quads.size(); ++i)
-        damage.Add(Covered(ui.quads[i].rect, width, height));
+        damage.Add(LastQuadDamage(uiLast_[i], width, height));
     uiLast_.resize(ui.quads.size());
-    for (std::size_t i = 0; i < ui.quads.size(); ++i) {
-        const UiQuad& q = ui.quads[i];
-        uiLast_[i] = {q.rect, q.uv, q.color, q.image, q.image ? q.image->version : 0};
+    for (std::size_t i = n; i < ui.quads.size(); ++i) {
+        uiLast_[i] = Remember(ui.quads[i], LastQuad{});
+        damage.Add(LastQuadDamage(uiLast_[i], width, height));
     }
     return stable;
 }

@@ -47,6 +47,18 @@ struct DamageBoxes {
     void Add(const DamageBoxes& more);
 };
 
+/// Texels of a picture that are not fully transparent, [x0, x1) × [y0, y1); empty when every
+/// texel is.
+struct TexelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+TexelBox VisibleTexels(const Image& image);
+
+/// The window pixels an overlay quad can change: blending a texel of no opacity leaves a
+/// pixel as it is, so only the part of its rectangle that shows the picture's visible texels
+/// (`texels`, of `quad.image`) counts, and nothing for a quad of no opacity.
+Damage QuadDamage(const UiQuad& quad, const TexelBox& texels, int width, int height);
+
 /// Draws the live MeshRenderers and the UI overlay with one GL context, which must be
 /// current whenever a member is called (also the destructor). Caches GPU copies of meshes and
 /// images by address, checked against their owner (weak pointer) and version, so a freed and
@@ -247,8 +259,11 @@ private:
         Color color;
         std::shared_ptr<Image> image;  // held, so no other image takes its address meanwhile
         std::uint64_t version = 0;
+        TexelBox texels;  // of `image` at `version`
     };
     std::vector<LastQuad> uiLast_;
+    static LastQuad Remember(const UiQuad& q, const LastQuad& before);
+    static Damage LastQuadDamage(const LastQuad& l, int width, int height);
 
     struct MeshProgram {
         unsigned program = 0;
