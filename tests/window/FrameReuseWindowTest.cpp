@@ -189,9 +189,15 @@ TEST_F(FrameReuseStepsTest, EveryKindOfChangeIsRedrawn) {
          [&] {
              quads[2].rect = {30, 110, 48, 48};
          }},
-        {"a flipped picture shows another part", [&] { quads[3].uv = {1, 0.5f, -0.5f, 0.5f}; }},
+        {"a flipped picture shows another part",
+         [&] {
+             quads[3].uv = {1, 0.5f, -0.5f, 0.5f};
+         }},
         {"a quad fades out", [&] { quads[3].color.a = 0; }},
-        {"a faded quad moves", [&] { quads[3].rect = {110, 60, 40, 40}; }},
+        {"a faded quad moves",
+         [&] {
+             quads[3].rect = {110, 60, 40, 40};
+         }},
         {"it fades in again", [&] { quads[3].color.a = 1; }},
         {"the last quad goes", [&] { quads.pop_back(); }},
         {"a cube moves back",

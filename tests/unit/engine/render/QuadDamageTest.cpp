@@ -23,7 +23,8 @@ using engine::detail::VisibleTexels;
 std::shared_ptr<Image> Corner() {
     auto image = std::make_shared<Image>(10, 10);
     for (int y = 6; y < 8; ++y)
-        for (int x = 2; x < 4; ++x) image->Set(x, y, Color32{10, 20, 30, std::uint8_t(y == 6 ? 1 : 255)});
+        for (int x = 2; x < 4; ++x)
+            image->Set(x, y, Color32{10, 20, 30, std::uint8_t(y == 6 ? 1 : 255)});
     return image;
 }
 
@@ -58,9 +59,8 @@ TEST(QuadDamageTest, CountsOnlyThePixelsAQuadCanChange) {
         {"solid quad", nullptr, {0, 0, 1, 1}, 1, false, 98, 198, 202, 302},
         {"picture with a clear border", corner, {0, 0, 1, 1}, 1, false, 108, 248, 152, 292},
         {"flipped picture", corner, {1, 1, -1, -1}, 1, false, 148, 208, 192, 252},
-        {"half the picture, its visible part", corner, {0, 0.5f, 0.5f, 0.5f}, 1, false, 118, 198,
-         202, 282},
-        {"half the picture, none of its visible part", corner, {0.5f, 0, 0.5f, 0.5f}, 1, true},
+        {"its visible half", corner, {0, 0.5f, 0.5f, 0.5f}, 1, false, 118, 198, 202, 282},
+        {"a half with nothing visible", corner, {0.5f, 0, 0.5f, 0.5f}, 1, true},
         {"clear picture", clear, {0, 0, 1, 1}, 1, true},
         {"quad of no opacity", corner, {0, 0, 1, 1}, 0, true},
     };
