@@ -418,8 +418,8 @@ void GlRenderer::DrawFrame(const Camera* camera, int width, int height, const Ui
                 ClearTarget(camera, width, height, &plan.damage.boxes[i]);
                 passBox_ = &plan.damage.boxes[i];
                 if (camera != nullptr) DrawScene(*camera, s);
-                passBox_ = nullptr;
                 DrawUi(ui, 0, ui.quads.size(), width, height, s);
+                passBox_ = nullptr;
             }
             glDisable(GL_SCISSOR_TEST);
             stats.partial = true;
@@ -716,7 +716,7 @@ void GlRenderer::DrawUi(const UiDrawList& ui, std::size_t first, std::size_t las
         const Image* key = q.image.get();
         if (uiRuns_.empty() ||
             (key != nullptr && uiRuns_.back().image != nullptr && uiRuns_.back().image != key)) {
-            uiRuns_.push_back({nullptr, 0, 0});
+            uiRuns_.push_back({nullptr, 0, 0, 0});
         }
         UiRun& run = uiRuns_.back();
         if (key != nullptr && run.image == nullptr) {
@@ -724,6 +724,15 @@ void GlRenderer::DrawUi(const UiDrawList& ui, std::size_t first, std::size_t las
             run.quad = &q;
         }
         ++run.count;
+        // Drawing one box, a quad that reaches no pixel of it would only cost the rasteriser
+        // its triangles; the runs and figures stay those of the whole overlay.
+        if (passBox_ != nullptr && !passBox_->full &&
+            (std::max(x0, x1) < static_cast<float>(passBox_->x0 - 1) ||
+             std::min(x0, x1) > static_cast<float>(passBox_->x1 + 1) ||
+             std::max(y0, y1) < static_cast<float>(passBox_->y0 - 1) ||
+             std::min(y0, y1) > static_cast<float>(passBox_->y1 + 1)))
+            continue;
+        ++run.drawn;
         PutUiVertex(uiVertices_, x0, y0, u0, v0, q.color);
         PutUiVertex(uiVertices_, x1, y0, u1, v0, q.color);
         PutUiVertex(uiVertices_, x1, y1, u1, v1, q.color);
@@ -731,7 +740,13 @@ void GlRenderer::DrawUi(const UiDrawList& ui, std::size_t first, std::size_t las
         PutUiVertex(uiVertices_, x1, y1, u1, v1, q.color);
         PutUiVertex(uiVertices_, x0, y1, u0, v1, q.color);
     }
-    if (uiVertices_.empty()) return;
+    if (uiVertices_.empty()) {
+        for (const UiRun& run : uiRuns_) {
+            ++stats.drawCalls;
+            stats.uiQuads += static_cast<int>(run.count);
+        }
+        return;
+    }
     glBindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
     if (uiCapacity_ < uiVertices_.size()) uiCapacity_ = uiVertices_.size();
@@ -742,6 +757,9 @@ void GlRenderer::DrawUi(const UiDrawList& ui, std::size_t first, std::size_t las
     constexpr int kVerticesPerQuad = 6;
     std::size_t firstQuad = 0;
     for (const UiRun& run : uiRuns_) {
+        ++stats.drawCalls;
+        stats.uiQuads += static_cast<int>(run.count);
+        if (run.drawn == 0) continue;
         if (run.quad != nullptr) {
             TextureFor(run.quad->image, false, static_cast<int>(FilterMode::bilinear),
                        static_cast<int>(TextureWrapMode::clamp));
@@ -749,10 +767,8 @@ void GlRenderer::DrawUi(const UiDrawList& ui, std::size_t first, std::size_t las
             glBindTexture(GL_TEXTURE_2D, whiteTexture_);
         }
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(firstQuad * kVerticesPerQuad),
-                     static_cast<GLsizei>(run.count * kVerticesPerQuad));
-        ++stats.drawCalls;
-        stats.uiQuads += static_cast<int>(run.count);
-        firstQuad += run.count;
+                     static_cast<GLsizei>(run.drawn * kVerticesPerQuad));
+        firstQuad += run.drawn;
     }
     glBindVertexArray(0);
     glDisable(GL_BLEND);

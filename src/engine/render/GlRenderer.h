@@ -302,6 +302,7 @@ private:
         const Image* image;  // null: solid quads only so far
         const UiQuad* quad;  // the first quad with that image
         std::size_t count;
+        std::size_t drawn;  // of them, those that reach into the box drawn (all without one)
     };
     std::vector<float> uiVertices_;
     std::vector<UiRun> uiRuns_;
