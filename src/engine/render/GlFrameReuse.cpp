@@ -167,6 +167,15 @@ Damage QuadDamage(const UiQuad& q, const TexelBox& texels, int width, int height
     return Covered({x0, y0, x1 - x0, y1 - y0}, width, height);
 }
 
+bool Reaches(const Damage& box, float x0, float y0, float x1, float y1) {
+    if (box.full) return true;
+    // A pixel of slack: the quad's edges round to the pixels whose centres they cover.
+    return std::max(x0, x1) >= static_cast<float>(box.x0 - 1) &&
+           std::min(x0, x1) <= static_cast<float>(box.x1 + 1) &&
+           std::max(y0, y1) >= static_cast<float>(box.y0 - 1) &&
+           std::min(y0, y1) <= static_cast<float>(box.y1 + 1);
+}
+
 bool Overlaps(const Damage& a, const Damage& b) {
     if (Empty(a) || Empty(b)) return false;
     if (a.full || b.full) return true;
@@ -232,8 +241,11 @@ GlRenderer::FramePlan GlRenderer::PlanFrame(const Camera* camera, int width, int
     // The layer stays true while the scene and its quads stay as they were.
     if (!still || stable < layer_.uiKept) layer_.holds = false;
 
+    layer_.stillFrames = still ? layer_.stillFrames + 1 : 0;
     if (backBufferAge >= 1 && backBufferAge <= kDamageHistory) {
         // The back buffer shows the frame `age` swaps back: redraw what changed since.
+        layer_.holds = false;  // the layer is the still scene's here, if anything
+        if (!still) layer_.sceneOnly = false;
         DamageBoxes since;
         since.full = false;
         since.slack = changed.slack;
@@ -243,8 +255,19 @@ GlRenderer::FramePlan GlRenderer::PlanFrame(const Camera* camera, int width, int
         if (since.full || area > static_cast<long>(kMostOfScreen * width * height)) return plan;
         plan.damage = std::move(since);
         plan.mode = plan.damage.boxes.empty() ? FramePlan::unchanged : FramePlan::damaged;
+        if (plan.mode != FramePlan::damaged || layer_.failed) return plan;
+        if (layer_.sceneOnly && layer_.width == width && layer_.height == height) {
+            plan.sceneFromLayer = true;
+        } else if (layer_.stillFrames >= kGrowFrames) {
+            // The scene has stood still for a while under a changing overlay: one frame drawn
+            // whole keeps it, and the boxes after copy it instead of drawing it again.
+            plan.mode = FramePlan::keepLayer;
+            plan.uiKept = 0;
+            plan.sceneOnly = true;
+        }
         return plan;
     }
+    layer_.sceneOnly = false;
     if (!still || layer_.failed) return plan;
     if (layer_.holds && layer_.width == width && layer_.height == height) {
         // More quads stood still than the layer holds: keep them too once they have for a
@@ -528,14 +551,21 @@ void GlRenderer::KeepLayer(int width, int height, std::size_t uiKept, const Rend
             layer_.failed = true;
             return;
         }
+        // A texture, so that box passes can draw the still scene from it: a blit would make a
+        // software rasteriser finish the frame's draws first.
         glGenFramebuffers(1, &layer_.fbo);
-        glGenRenderbuffers(1, &layer_.color);
-        glBindRenderbuffer(GL_RENDERBUFFER, layer_.color);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glGenTextures(1, &layer_.color);
+        glBindTexture(GL_TEXTURE_2D, layer_.color);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
         glBindFramebuffer(GL_FRAMEBUFFER, layer_.fbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                  layer_.color);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layer_.color,
+                               0);
         const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         if (!complete) {
@@ -588,12 +618,77 @@ bool GlRenderer::CopyLayerToWindow(int width, int height, RenderStats& stats) {
     return true;
 }
 
+void GlRenderer::KeptSceneAlone() {
+    layer_.holds = false;
+    layer_.sceneOnly = layer_.fbo != 0 && !layer_.failed;
+}
+
+void GlRenderer::DrawBoxes(const Camera* camera, int width, int height, const UiDrawList& ui,
+                           const FramePlan& plan, RenderStats& stats) {
+    // Each box is a pass of its own; the figures are those of one (what the frame shows).
+    RenderStats more;
+    for (std::size_t i = 0; i < plan.damage.boxes.size(); ++i) {
+        RenderStats& s = i == 0 ? stats : more;
+        const Damage& box = plan.damage.boxes[i];
+        passBox_ = &box;
+        if (plan.sceneFromLayer && layer_.sceneOnly && CopySceneBox(box, width, height)) {
+            s.drawCalls += layer_.drawCalls;
+            s.batches += layer_.batches;
+            s.instances += layer_.instances;
+        } else {
+            ClearTarget(camera, width, height, &box);
+            if (camera != nullptr) DrawScene(*camera, s);
+        }
+        DrawUi(ui, 0, ui.quads.size(), width, height, s);
+        passBox_ = nullptr;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    stats.partial = true;
+}
+
+bool GlRenderer::CopySceneBox(const Damage& box, int width, int height) {
+    if (layer_.fbo == 0 || uiProgram_ == 0) return false;
+    // Drawn as a quad of the layer's texels, one per pixel (nearest, unblended, times white:
+    // exact), which a software rasteriser bins with the frame's other draws.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glEnable(GL_SCISSOR_TEST);  // also keeps the overlay after it in the box
+    glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glUseProgram(uiProgram_);
+    glUniform2f(uu_.screen, static_cast<float>(width), static_cast<float>(height));
+    glUniform1i(uu_.tex, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, layer_.color);
+    const auto x0 = static_cast<float>(box.x0), y0 = static_cast<float>(box.y0);
+    const auto x1 = static_cast<float>(box.x1), y1 = static_cast<float>(box.y1);
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const float u0 = x0 / w, v0 = y0 / h, u1 = x1 / w, v1 = y1 / h;
+    uiVertices_.assign({x0, y0, u0, v0, 1, 1, 1, 1, x1, y0, u1, v0, 1, 1, 1, 1,
+                        x1, y1, u1, v1, 1, 1, 1, 1, x0, y0, u0, v0, 1, 1, 1, 1,
+                        x1, y1, u1, v1, 1, 1, 1, 1, x0, y1, u0, v1, 1, 1, 1, 1});
+    glBindVertexArray(uiVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+    if (uiCapacity_ < uiVertices_.size()) uiCapacity_ = uiVertices_.size();
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiCapacity_ * sizeof(float)), nullptr,
+                 GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(uiVertices_.size() * sizeof(float)),
+                    uiVertices_.data());
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glBindVertexArray(0);
+    return true;
+}
+
 void GlRenderer::ReleaseLayer() {
     if (layer_.fbo != 0) glDeleteFramebuffers(1, &layer_.fbo);
-    if (layer_.color != 0) glDeleteRenderbuffers(1, &layer_.color);
+    if (layer_.color != 0) glDeleteTextures(1, &layer_.color);
     layer_.fbo = layer_.color = 0;
     layer_.width = layer_.height = 0;
     layer_.holds = false;
+    layer_.sceneOnly = false;
     layer_.checkedBack = false;
 }
 

@@ -410,22 +410,10 @@ void GlRenderer::DrawFrame(const Camera* camera, int width, int height, const Ui
             stats.uiQuads = lastStats_.uiQuads;
             stats.partial = true;
             return;
-        case FramePlan::damaged: {
-            // Each box is a pass of its own; the figures are those of one (what the frame shows).
-            RenderStats more;
-            for (std::size_t i = 0; i < plan.damage.boxes.size(); ++i) {
-                RenderStats& s = i == 0 ? stats : more;
-                ClearTarget(camera, width, height, &plan.damage.boxes[i]);
-                passBox_ = &plan.damage.boxes[i];
-                if (camera != nullptr) DrawScene(*camera, s);
-                DrawUi(ui, 0, ui.quads.size(), width, height, s);
-                passBox_ = nullptr;
-            }
-            glDisable(GL_SCISSOR_TEST);
-            stats.partial = true;
+        case FramePlan::damaged:
+            DrawBoxes(camera, width, height, ui, plan, stats);
             lastStats_ = {stats.drawCalls, stats.batches, stats.instances, stats.uiQuads};
             return;
-        }
         case FramePlan::fromLayer:
             if (CopyLayerToWindow(width, height, stats)) {
                 uiFrom = layer_.uiKept;
@@ -440,6 +428,7 @@ void GlRenderer::DrawFrame(const Camera* camera, int width, int height, const Ui
                 DrawUi(ui, 0, plan.uiKept, width, height, stats);
                 KeepLayer(width, height, plan.uiKept, stats);
                 uiFrom = plan.uiKept;
+                if (plan.sceneOnly) KeptSceneAlone();
             }
             break;
     }
@@ -726,12 +715,7 @@ void GlRenderer::DrawUi(const UiDrawList& ui, std::size_t first, std::size_t las
         ++run.count;
         // Drawing one box, a quad that reaches no pixel of it would only cost the rasteriser
         // its triangles; the runs and figures stay those of the whole overlay.
-        if (passBox_ != nullptr && !passBox_->full &&
-            (std::max(x0, x1) < static_cast<float>(passBox_->x0 - 1) ||
-             std::min(x0, x1) > static_cast<float>(passBox_->x1 + 1) ||
-             std::max(y0, y1) < static_cast<float>(passBox_->y0 - 1) ||
-             std::min(y0, y1) > static_cast<float>(passBox_->y1 + 1)))
-            continue;
+        if (passBox_ != nullptr && !Reaches(*passBox_, x0, y0, x1, y1)) continue;
         ++run.drawn;
         PutUiVertex(uiVertices_, x0, y0, u0, v0, q.color);
         PutUiVertex(uiVertices_, x1, y0, u1, v0, q.color);
