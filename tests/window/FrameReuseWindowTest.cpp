@@ -152,6 +152,12 @@ TEST_F(FrameReuseStepsTest, EveryKindOfChangeIsRedrawn) {
     auto& quads = CurrentUiDrawList().quads;
     quads.push_back({{10, 10, 30, 20}, Color(1, 1, 0), nullptr, {0, 0, 1, 1}});
     quads.push_back({{150, 250, 20, 20}, Color::White(), image, {0, 0, 1, 1}});
+    // A picture clear but for its middle: only the middle's pixels count as changed.
+    auto framed = std::make_shared<Image>(8, 8);
+    for (int y = 3; y < 5; ++y)
+        for (int x = 3; x < 5; ++x) framed->Set(x, y, Color32{255, 255, 255, 255});
+    quads.push_back({{20, 120, 48, 48}, Color::White(), framed, {0, 0, 1, 1}});
+    quads.push_back({{120, 120, 40, 40}, Color(1, 0.5f, 0), framed, {1, 1, -1, -1}});  // flipped
     quads.push_back({{100, 10, 20, 20}, Color(0, 1, 1), nullptr, {0, 0, 1, 1}});
 
     const std::vector<std::pair<const char*, std::function<void()>>> steps = {
@@ -173,6 +179,26 @@ TEST_F(FrameReuseStepsTest, EveryKindOfChangeIsRedrawn) {
              for (std::size_t i = 0; i < image->pixels.size(); i += 4) image->pixels[i + 1] = 0;
              ++image->version;
          }},
+        {"a picture's clear border fills in",
+         [&] {
+             for (int x = 0; x < 8; ++x) framed->Set(x, 0, Color32{0, 200, 0, 255});
+             for (int y = 0; y < 8; ++y) framed->Set(7, y, Color32{0, 0, 200, 128});
+             ++framed->version;
+         }},
+        {"a picture with a clear border moves",
+         [&] {
+             quads[2].rect = {30, 110, 48, 48};
+         }},
+        {"a flipped picture shows another part",
+         [&] {
+             quads[3].uv = {1, 0.5f, -0.5f, 0.5f};
+         }},
+        {"a quad fades out", [&] { quads[3].color.a = 0; }},
+        {"a faded quad moves",
+         [&] {
+             quads[3].rect = {110, 60, 40, 40};
+         }},
+        {"it fades in again", [&] { quads[3].color.a = 1; }},
         {"the last quad goes", [&] { quads.pop_back(); }},
         {"a cube moves back",
          [&] {
@@ -206,6 +232,78 @@ TEST_F(FrameReuseStepsTest, EveryKindOfChangeIsRedrawn) {
     EXPECT_EQ(mismatched, 0);
     EXPECT_GE(partial, static_cast<int>(steps.size()) - 2)
         << "frames drawn from earlier ones: " << partial << " of " << steps.size() + 2;
+    CurrentUiDrawList().Clear();
+}
+
+// A scene that stands still for a while under a moving quad: the frames after it copy the
+// kept scene into each box instead of drawing it, until the scene changes again.
+TEST_F(FrameReuseStepsTest, AStillSceneUnderAMovingQuadIsCopiedUntilItChanges) {
+    using namespace engine;
+    OpenWindow(200, 300);
+    Scene& scene = engine->scene();
+    GameObject& camObject = scene.CreateObject("Main Camera");
+    camObject.tag = "MainCamera";
+    camObject.transform().SetPosition({0, 8, -8});
+    camObject.transform().LookAt({0, 0, 0});
+    camObject.AddComponent<Camera>().backgroundColor = Color(0.2f, 0.1f, 0.1f);
+    scene.CreateObject("Light").AddComponent<Light>();
+    auto material = std::make_shared<Material>(Color(0.9f, 0.6f, 0.1f));
+    std::vector<Transform*> cubes;
+    for (float x : {-2.0f, 0.0f, 2.0f}) {
+        GameObject& go = scene.CreateObject("cube");
+        go.transform().SetPosition({x, 0, 0});
+        go.AddComponent<MeshRenderer>(GetPrimitiveMesh(PrimitiveType::cube), material);
+        cubes.push_back(&go.transform());
+    }
+    auto image = std::make_shared<Image>(4, 4);
+    for (int y = 1; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) image->Set(x, y, Color32{255, 255, 255, 160});
+    auto& quads = CurrentUiDrawList().quads;
+    quads.push_back({{20, 140, 40, 40}, Color(0.2f, 0.4f, 1), image, {0, 0, 1, 1}});
+
+    int mismatched = 0, partial = 0, frames = 0;
+    std::string step;
+    render->SetFrameDrawnHook([&] {
+        ++frames;
+        if (render->lastFrameStats().partial) ++partial;
+        Image drawn, whole;
+        std::string error;
+        ASSERT_TRUE(render->ReadLastFrame(drawn, error)) << error;
+        render->RedrawWhole();
+        ASSERT_TRUE(render->ReadLastFrame(whole, error)) << error;
+        int count = 0;
+        const std::string where = Compare(drawn, whole, count);
+        if (count > 0 && mismatched++ < 5)
+            ADD_FAILURE() << step << ": " << count << " pixels differ from the frame drawn "
+                          << "whole, " << where;
+    });
+    auto slide = [&](const char* name, int n, float dx) {
+        for (int i = 0; i < n; ++i) {
+            step = std::string(name) + ", frame " + std::to_string(i);
+            quads[0].rect.x += dx;
+            Frame();
+        }
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"a cube under the quad moves",
+         [&] {
+             cubes[1]->SetPosition({0, 0.5f, 0.5f});
+         }},
+        {"the cubes' material changes colour", [&] { material->color = Color(0.1f, 0.8f, 0.3f); }},
+        {"a cube goes", [&] { Destroy(cubes[0]->gameObject()); }},
+    };
+    slide("the quad slides over the still scene", 40, 3);
+    for (const auto& [name, change] : changes) {
+        step = name;
+        change();
+        Frame();
+        slide("the quad slides back", 40, -3);
+        slide("and on again", 40, 3);
+    }
+    render->SetFrameDrawnHook(nullptr);
+    EXPECT_EQ(mismatched, 0);
+    EXPECT_GE(partial, frames - 10)
+        << "frames drawn from earlier ones: " << partial << " of " << frames;
     CurrentUiDrawList().Clear();
 }
 

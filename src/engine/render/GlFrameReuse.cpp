@@ -124,6 +124,58 @@ Damage Covered(const ScreenRect& r, int width, int height) {
 
 }  // namespace
 
+TexelBox VisibleTexels(const Image& image) {
+    TexelBox b{image.width, image.height, 0, 0};
+    if (image.empty() || image.pixels.size() < static_cast<std::size_t>(image.width) *
+                                                   static_cast<std::size_t>(image.height) * 4)
+        return {};
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint8_t* row =
+            image.pixels.data() + static_cast<std::size_t>(y) * image.width * 4;
+        for (int x = 0; x < image.width; ++x) {
+            if (row[x * 4 + 3] == 0) continue;
+            b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x + 1);
+            b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y + 1);
+        }
+    }
+    return b.x0 < b.x1 ? b : TexelBox{};
+}
+
+Damage QuadDamage(const UiQuad& q, const TexelBox& texels, int width, int height) {
+    if (q.color.a == 0.0f) return Damage{false};  // not drawn at all
+    const ScreenRect& r = q.rect;
+    if (!q.image || q.image->empty() || q.uv.width == 0.0f || q.uv.height == 0.0f)
+        return Covered(r, width, height);
+    if (texels.x0 >= texels.x1 || texels.y0 >= texels.y1) return Damage{false};
+    // The quad maps its texture coordinates linearly onto its rectangle. Bilinear filtering
+    // reaches half a texel past a visible one; a whole texel is kept.
+    auto part = [](float from, float size, float uvFrom, float uvSize, int lo, int hi, int n,
+                   float& a, float& b) {
+        const float u0 = std::min(uvFrom, uvFrom + uvSize), u1 = std::max(uvFrom, uvFrom + uvSize);
+        const float va = std::max(u0, static_cast<float>(lo - 1) / static_cast<float>(n));
+        const float vb = std::min(u1, static_cast<float>(hi + 1) / static_cast<float>(n));
+        const float pa = from + (va - uvFrom) / uvSize * size;
+        const float pb = from + (vb - uvFrom) / uvSize * size;
+        a = std::min(pa, pb), b = std::max(pa, pb);
+        return va < vb;
+    };
+    float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    const Image& image = *q.image;
+    if (!part(r.x, r.width, q.uv.x, q.uv.width, texels.x0, texels.x1, image.width, x0, x1) ||
+        !part(r.y, r.height, q.uv.y, q.uv.height, texels.y0, texels.y1, image.height, y0, y1))
+        return Damage{false};  // the visible texels lie outside the part it shows
+    return Covered({x0, y0, x1 - x0, y1 - y0}, width, height);
+}
+
+bool Reaches(const Damage& box, float x0, float y0, float x1, float y1) {
+    if (box.full) return true;
+    // A pixel of slack: the quad's edges round to the pixels whose centres they cover.
+    return std::max(x0, x1) >= static_cast<float>(box.x0 - 1) &&
+           std::min(x0, x1) <= static_cast<float>(box.x1 + 1) &&
+           std::max(y0, y1) >= static_cast<float>(box.y0 - 1) &&
+           std::min(y0, y1) <= static_cast<float>(box.y1 + 1);
+}
+
 bool Overlaps(const Damage& a, const Damage& b) {
     if (Empty(a) || Empty(b)) return false;
     if (a.full || b.full) return true;
@@ -189,8 +241,11 @@ GlRenderer::FramePlan GlRenderer::PlanFrame(const Camera* camera, int width, int
     // The layer stays true while the scene and its quads stay as they were.
     if (!still || stable < layer_.uiKept) layer_.holds = false;
 
+    layer_.stillFrames = still ? layer_.stillFrames + 1 : 0;
     if (backBufferAge >= 1 && backBufferAge <= kDamageHistory) {
         // The back buffer shows the frame `age` swaps back: redraw what changed since.
+        layer_.holds = false;  // the layer is the still scene's here, if anything
+        if (!still) layer_.sceneOnly = false;
         DamageBoxes since;
         since.full = false;
         since.slack = changed.slack;
@@ -200,8 +255,19 @@ GlRenderer::FramePlan GlRenderer::PlanFrame(const Camera* camera, int width, int
         if (since.full || area > static_cast<long>(kMostOfScreen * width * height)) return plan;
         plan.damage = std::move(since);
         plan.mode = plan.damage.boxes.empty() ? FramePlan::unchanged : FramePlan::damaged;
+        if (plan.mode != FramePlan::damaged || layer_.failed) return plan;
+        if (layer_.sceneOnly && layer_.width == width && layer_.height == height) {
+            plan.sceneFromLayer = true;
+        } else if (layer_.stillFrames >= kGrowFrames) {
+            // The scene has stood still for a while under a changing overlay: one frame drawn
+            // whole keeps it, and the boxes after copy it instead of drawing it again.
+            plan.mode = FramePlan::keepLayer;
+            plan.uiKept = 0;
+            plan.sceneOnly = true;
+        }
         return plan;
     }
+    layer_.sceneOnly = false;
     if (!still || layer_.failed) return plan;
     if (layer_.holds && layer_.width == width && layer_.height == height) {
         // More quads stood still than the layer holds: keep them too once they have for a
@@ -411,6 +477,26 @@ void GlRenderer::NoteGroupBoxes() {
     }
 }
 
+GlRenderer::LastQuad GlRenderer::Remember(const UiQuad& q, const LastQuad& before) {
+    LastQuad l{q.rect, q.uv, q.color, q.image, q.image ? q.image->version : 0, {}};
+    // A picture is looked over once per version, not on every frame it moves or fades.
+    if (q.image && before.image == q.image && before.version == l.version) {
+        l.texels = before.texels;
+    } else if (q.image) {
+        l.texels = VisibleTexels(*q.image);
+    }
+    return l;
+}
+
+Damage GlRenderer::LastQuadDamage(const LastQuad& l, int width, int height) {
+    UiQuad q;
+    q.rect = l.rect;
+    q.uv = l.uv;
+    q.color = l.color;
+    q.image = l.image;
+    return QuadDamage(q, l.texels, width, height);
+}
+
 std::size_t GlRenderer::CompareUi(const UiDrawList& ui, int width, int height,
                                   DamageBoxes& damage) {
     const std::size_t n = std::min(ui.quads.size(), uiLast_.size());
@@ -422,17 +508,17 @@ std::size_t GlRenderer::CompareUi(const UiDrawList& ui, int width, int height,
             q.image == l.image && (!q.image || q.image->version == l.version))
             continue;
         stable = std::min(stable, i);
-        damage.Add(Covered(l.rect, width, height));
-        damage.Add(Covered(q.rect, width, height));
+        damage.Add(LastQuadDamage(l, width, height));
+        LastQuad now = Remember(q, l);
+        damage.Add(LastQuadDamage(now, width, height));
+        uiLast_[i] = std::move(now);
     }
     for (std::size_t i = n; i < uiLast_.size(); ++i)
-        damage.Add(Covered(uiLast_[i].rect, width, height));
-    for (std::size_t i = n; i < ui.quads.size(); ++i)
-        damage.Add(Covered(ui.quads[i].rect, width, height));
+        damage.Add(LastQuadDamage(uiLast_[i], width, height));
     uiLast_.resize(ui.quads.size());
-    for (std::size_t i = 0; i < ui.quads.size(); ++i) {
-        const UiQuad& q = ui.quads[i];
-        uiLast_[i] = {q.rect, q.uv, q.color, q.image, q.image ? q.image->version : 0};
+    for (std::size_t i = n; i < ui.quads.size(); ++i) {
+        uiLast_[i] = Remember(ui.quads[i], LastQuad{});
+        damage.Add(LastQuadDamage(uiLast_[i], width, height));
     }
     return stable;
 }
@@ -465,14 +551,21 @@ void GlRenderer::KeepLayer(int width, int height, std::size_t uiKept, const Rend
             layer_.failed = true;
             return;
         }
+        // A texture, so that box passes can draw the still scene from it: a blit would make a
+        // software rasteriser finish the frame's draws first.
         glGenFramebuffers(1, &layer_.fbo);
-        glGenRenderbuffers(1, &layer_.color);
-        glBindRenderbuffer(GL_RENDERBUFFER, layer_.color);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glGenTextures(1, &layer_.color);
+        glBindTexture(GL_TEXTURE_2D, layer_.color);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
         glBindFramebuffer(GL_FRAMEBUFFER, layer_.fbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                  layer_.color);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layer_.color,
+                               0);
         const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         if (!complete) {
@@ -525,12 +618,77 @@ bool GlRenderer::CopyLayerToWindow(int width, int height, RenderStats& stats) {
     return true;
 }
 
+void GlRenderer::KeptSceneAlone() {
+    layer_.holds = false;
+    layer_.sceneOnly = layer_.fbo != 0 && !layer_.failed;
+}
+
+void GlRenderer::DrawBoxes(const Camera* camera, int width, int height, const UiDrawList& ui,
+                           const FramePlan& plan, RenderStats& stats) {
+    // Each box is a pass of its own; the figures are those of one (what the frame shows).
+    RenderStats more;
+    for (std::size_t i = 0; i < plan.damage.boxes.size(); ++i) {
+        RenderStats& s = i == 0 ? stats : more;
+        const Damage& box = plan.damage.boxes[i];
+        passBox_ = &box;
+        if (plan.sceneFromLayer && layer_.sceneOnly && CopySceneBox(box, width, height)) {
+            s.drawCalls += layer_.drawCalls;
+            s.batches += layer_.batches;
+            s.instances += layer_.instances;
+        } else {
+            ClearTarget(camera, width, height, &box);
+            if (camera != nullptr) DrawScene(*camera, s);
+        }
+        DrawUi(ui, 0, ui.quads.size(), width, height, s);
+        passBox_ = nullptr;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    stats.partial = true;
+}
+
+bool GlRenderer::CopySceneBox(const Damage& box, int width, int height) {
+    if (layer_.fbo == 0 || uiProgram_ == 0) return false;
+    // Drawn as a quad of the layer's texels, one per pixel (nearest, unblended, times white:
+    // exact), which a software rasteriser bins with the frame's other draws.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glEnable(GL_SCISSOR_TEST);  // also keeps the overlay after it in the box
+    glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glUseProgram(uiProgram_);
+    glUniform2f(uu_.screen, static_cast<float>(width), static_cast<float>(height));
+    glUniform1i(uu_.tex, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, layer_.color);
+    const auto x0 = static_cast<float>(box.x0), y0 = static_cast<float>(box.y0);
+    const auto x1 = static_cast<float>(box.x1), y1 = static_cast<float>(box.y1);
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const float u0 = x0 / w, v0 = y0 / h, u1 = x1 / w, v1 = y1 / h;
+    uiVertices_.assign({x0, y0, u0, v0, 1, 1, 1, 1, x1, y0, u1, v0, 1, 1, 1, 1,
+                        x1, y1, u1, v1, 1, 1, 1, 1, x0, y0, u0, v0, 1, 1, 1, 1,
+                        x1, y1, u1, v1, 1, 1, 1, 1, x0, y1, u0, v1, 1, 1, 1, 1});
+    glBindVertexArray(uiVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+    if (uiCapacity_ < uiVertices_.size()) uiCapacity_ = uiVertices_.size();
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiCapacity_ * sizeof(float)), nullptr,
+                 GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(uiVertices_.size() * sizeof(float)),
+                    uiVertices_.data());
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glBindVertexArray(0);
+    return true;
+}
+
 void GlRenderer::ReleaseLayer() {
     if (layer_.fbo != 0) glDeleteFramebuffers(1, &layer_.fbo);
-    if (layer_.color != 0) glDeleteRenderbuffers(1, &layer_.color);
+    if (layer_.color != 0) glDeleteTextures(1, &layer_.color);
     layer_.fbo = layer_.color = 0;
     layer_.width = layer_.height = 0;
     layer_.holds = false;
+    layer_.sceneOnly = false;
     layer_.checkedBack = false;
 }
 

@@ -396,22 +396,10 @@ void GlRenderer::DrawFrame(const Camera* camera, int width, int height, const Ui
             stats.uiQuads = lastStats_.uiQuads;
             stats.partial = true;
             return;
-        case FramePlan::damaged: {
-            // Each box is a pass of its own; the figures are those of one (what the frame shows).
-            RenderStats more;
-            for (std::size_t i = 0; i < plan.damage.boxes.size(); ++i) {
-                RenderStats& s = i == 0 ? stats : more;
-                ClearTarget(camera, width, height, &plan.damage.boxes[i]);
-                passBox_ = &plan.damage.boxes[i];
-                if (camera != nullptr) DrawScene(*camera, s);
-                passBox_ = nullptr;
-                DrawUi(ui, 0, ui.quads.size(), width, height, s);
-            }
-            glDisable(GL_SCISSOR_TEST);
-            stats.partial = true;
+        case FramePlan::damaged:
+            DrawBoxes(camera, width, height, ui, plan, stats);
             lastStats_ = {stats.drawCalls, stats.batches, stats.instances, stats.uiQuads};
             return;
-        }
         case FramePlan::fromLayer:
             if (CopyLayerToWindow(width, height, stats)) {
                 uiFrom = layer_.uiKept;
@@ -426,6 +414,7 @@ void GlRenderer::DrawFrame(const Camera* camera, int width, int height, const Ui
                 DrawUi(ui, 0, plan.uiKept, width, height, stats);
                 KeepLayer(width, height, plan.uiKept, stats);
                 uiFrom = plan.uiKept;
+                if (plan.sceneOnly) KeptSceneAlone();
             }
             break;
     }
@@ -702,7 +691,7 @@ void GlRenderer::DrawUi(const UiDrawList& ui, std::size_t first, std::size_t las
         const Image* key = q.image.get();
         if (uiRuns_.empty() ||
             (key != nullptr && uiRuns_.back().image != nullptr && uiRuns_.back().image != key)) {
-            uiRuns_.push_back({nullptr, 0, 0});
+            uiRuns_.push_back({nullptr, 0, 0, 0});
         }
         UiRun& run = uiRuns_.back();
         if (key != nullptr && run.image == nullptr) {
@@ -710,6 +699,10 @@ void GlRenderer::DrawUi(const UiDrawList& ui, std::size_t first, std::size_t las
             run.quad = &q;
         }
         ++run.count;
+        // Drawing one box, a quad that reaches no pixel of it would only cost the rasteriser
+        // its triangles; the runs and figures stay those of the whole overlay.
+        if (passBox_ != nullptr && !Reaches(*passBox_, x0, y0, x1, y1)) continue;
+        ++run.drawn;
         PutUiVertex(uiVertices_, x0, y0, u0, v0, q.color);
         PutUiVertex(uiVertices_, x1, y0, u1, v0, q.color);
         PutUiVertex(uiVertices_, x1, y1, u1, v1, q.color);
@@ -717,7 +710,13 @@ void GlRenderer::DrawUi(const UiDrawList& ui, std::size_t first, std::size_t las
         PutUiVertex(uiVertices_, x1, y1, u1, v1, q.color);
         PutUiVertex(uiVertices_, x0, y1, u0, v1, q.color);
     }
-    if (uiVertices_.empty()) return;
+    if (uiVertices_.empty()) {
+        for (const UiRun& run : uiRuns_) {
+            ++stats.drawCalls;
+            stats.uiQuads += static_cast<int>(run.count);
+        }
+        return;
+    }
     glBindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
     if (uiCapacity_ < uiVertices_.size()) uiCapacity_ = uiVertices_.size();
@@ -728,6 +727,9 @@ void GlRenderer::DrawUi(const UiDrawList& ui, std::size_t first, std::size_t las
     constexpr int kVerticesPerQuad = 6;
     std::size_t firstQuad = 0;
     for (const UiRun& run : uiRuns_) {
+        ++stats.drawCalls;
+        stats.uiQuads += static_cast<int>(run.count);
+        if (run.drawn == 0) continue;
         if (run.quad != nullptr) {
             TextureFor(run.quad->image, false, static_cast<int>(FilterMode::bilinear),
                        static_cast<int>(TextureWrapMode::clamp));
@@ -735,10 +737,8 @@ void GlRenderer::DrawUi(const UiDrawList& ui, std::size_t first, std::size_t las
             glBindTexture(GL_TEXTURE_2D, whiteTexture_);
         }
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(firstQuad * kVerticesPerQuad),
-                     static_cast<GLsizei>(run.count * kVerticesPerQuad));
-        ++stats.drawCalls;
-        stats.uiQuads += static_cast<int>(run.count);
-        firstQuad += run.count;
+                     static_cast<GLsizei>(run.drawn * kVerticesPerQuad));
+        firstQuad += run.drawn;
     }
     glBindVertexArray(0);
     glDisable(GL_BLEND);

@@ -36,6 +36,8 @@ struct Damage {
 
 /// Whether two boxes share a pixel (everything overlaps every box but an empty one).
 bool Overlaps(const Damage& a, const Damage& b);
+/// Whether a quad with corners (x0, y0) and (x1, y1) may touch a pixel of `box`.
+bool Reaches(const Damage& box, float x0, float y0, float x1, float y1);
 
 /// Pixels of a frame to draw again: everything (`full`), or the union of a few boxes.
 struct DamageBoxes {
@@ -46,6 +48,18 @@ struct DamageBoxes {
     void Add(const Damage& d);
     void Add(const DamageBoxes& more);
 };
+
+/// Texels of a picture that are not fully transparent, [x0, x1) × [y0, y1); empty when every
+/// texel is.
+struct TexelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+TexelBox VisibleTexels(const Image& image);
+
+/// The window pixels an overlay quad can change: blending a texel of no opacity leaves a
+/// pixel as it is, so only the part of its rectangle that shows the picture's visible texels
+/// (`texels`, of `quad.image`) counts, and nothing for a quad of no opacity.
+Damage QuadDamage(const UiQuad& quad, const TexelBox& texels, int width, int height);
 
 /// Draws the live MeshRenderers and the UI overlay with one GL context, which must be
 /// current whenever a member is called (also the destructor). Caches GPU copies of meshes and
@@ -187,6 +201,8 @@ private:
         } mode = whole;
         DamageBoxes damage;
         std::size_t uiKept = 0;
+        bool sceneFromLayer = false;  // damaged: each box copies the still scene from the layer
+        bool sceneOnly = false;       // keepLayer: the layer keeps the scene alone, for that
     };
     /// Compares what this frame draws with the frames before and says what to redraw.
     /// `backBufferAge` as Window::BackBufferAge (0: unknown).
@@ -214,6 +230,15 @@ private:
     /// Copies the layer into the window in place of drawing what it holds. False (nothing
     /// drawn) when the copy failed.
     bool CopyLayerToWindow(int width, int height, RenderStats& stats);
+    /// The layer just kept holds the scene alone, for the box passes of the frames after.
+    void KeptSceneAlone();
+    /// The box passes of a frame drawn from what changed, each the scene (drawn again or
+    /// copied from the layer) and the overlay inside its box.
+    void DrawBoxes(const Camera* camera, int width, int height, const UiDrawList& ui,
+                   const FramePlan& plan, RenderStats& stats);
+    /// Copies the still scene inside `box` from the layer; false (nothing drawn) when the
+    /// driver refused.
+    bool CopySceneBox(const Damage& box, int width, int height);
     void ReleaseLayer();
     /// With a multisampled target: resolves it into the window's back buffer.
     void ResolveSamples(int width, int height);
@@ -256,11 +281,15 @@ private:
     // Without a back buffer that keeps its content, a copy of the scene and the overlay's
     // first quads, kept while they stand still (a menu over a board at rest, under a hint
     // that pulses): such frames copy it into the window and draw only the quads after it.
+    // With one, a copy of the still scene alone: the boxes of an overlay that moves over it
+    // copy the scene in instead of drawing it again.
     struct Layer {
         unsigned fbo = 0, color = 0;
         int width = 0, height = 0;
-        bool holds = false;  // shows the scene as it still is and `uiKept` quads
+        bool holds = false;      // shows the scene as it still is and `uiKept` quads
+        bool sceneOnly = false;  // shows the scene alone, as it still is
         std::size_t uiKept = 0;
+        int stillFrames = 0;       // frames in a row in which the scene did not change
         int growFrames = 0;        // frames in a row with more stable quads than kept
         bool checkedBack = false;  // a copy back into the window has been seen to work
         bool failed = false;       // the driver refused: never try again
@@ -272,8 +301,11 @@ private:
         Color color;
         std::shared_ptr<Image> image;  // held, so no other image takes its address meanwhile
         std::uint64_t version = 0;
+        TexelBox texels;  // of `image` at `version`
     };
     std::vector<LastQuad> uiLast_;
+    static LastQuad Remember(const UiQuad& q, const LastQuad& before);
+    static Damage LastQuadDamage(const LastQuad& l, int width, int height);
 
     MeshProgram meshPrograms_[kMeshVariants];
     int currentProgram_ = -1;
@@ -302,6 +334,7 @@ private:
         const Image* image;  // null: solid quads only so far
         const UiQuad* quad;  // the first quad with that image
         std::size_t count;
+        std::size_t drawn;  // of them, those that reach into the box drawn (all without one)
     };
     std::vector<float> uiVertices_;
     std::vector<UiRun> uiRuns_;
