@@ -209,6 +209,7 @@ void BuildCubeGrid(Scene& scene, int n, const engine::PhysicMaterialPtr& bouncy,
     GameObject& gridObj = scene.CreateObject("Cube Grid", &levelObj.transform());
     gridObj.transform().SetLocalPosition({0, kGridFrameHeight, 0});
     auto popController = PopController(kCubeScale);
+    const MaterialPalette palette(board.palette);
     for (int z = 0; z < n; ++z) {
         for (int x = 0; x < n; ++x) {
             GameObject& cube = scene.CreateObject("Cube", &gridObj.transform());
@@ -229,7 +230,7 @@ void BuildCubeGrid(Scene& scene, int n, const engine::PhysicMaterialPtr& bouncy,
             mover.finishedColor = board.grid;
             mover.knockDownCue = *board.knockDownCue;
             auto& reader = cube.AddComponent<ColorReaderScript>();
-            reader.materialList = board.palette;
+            reader.materialList = palette;
             reader.bouncyMat = bouncy;
         }
     }
