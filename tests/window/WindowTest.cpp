@@ -4,9 +4,13 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <future>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "WindowTestSupport.h"
@@ -154,6 +158,42 @@ TEST_F(WindowTest, WorkBesideTheWindowMakesObjectsItsContextUses) {
     EXPECT_EQ(read, written) << "the work was not finished when the future became ready";
     glDeleteBuffers(1, &buffer);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(WindowTest, WorkBesideTheWindowThatFailsSaysSoAndLeavesTheNextOneWorking) {
+    OpenWindow(64, 64);
+    std::future<bool> failed =
+        window->RunWithSharedContext([] { throw std::runtime_error("no programs today"); });
+    if (window->videoDriver() != "offscreen") {
+        // Without a shared context the work never runs, so it cannot fail.
+        EXPECT_FALSE(failed.get());
+        return;
+    }
+    EXPECT_THROW(failed.get(), std::runtime_error);
+    // The failed work's thread let go of its context: the next one gets one of its own.
+    bool ran = false;
+    EXPECT_TRUE(window->RunWithSharedContext([&] { ran = true; }).get());
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(WindowTest, AWindowClosingWaitsForTheWorkBesideIt) {
+    OpenWindow(64, 64);
+    std::atomic<bool> finished{false};
+    // Nobody waits for this future: the window must, before its context goes.
+    (void)window->RunWithSharedContext([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        GLuint buffer = 0;
+        glGenBuffers(1, &buffer);
+        glDeleteBuffers(1, &buffer);
+        finished = true;
+    });
+    const bool shared = window->videoDriver() == "offscreen";
+    engine.reset();
+    render.reset();
+    window.reset();
+    if (shared) {
+        EXPECT_TRUE(finished.load()) << "the window closed while work beside it ran";
+    }
 }
 
 }  // namespace

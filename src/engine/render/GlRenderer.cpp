@@ -86,6 +86,12 @@ GlRenderer::~GlRenderer() {
     if (uiProgram_ != 0) glDeleteProgram(uiProgram_);
 }
 
+void GlRenderer::StartClearingWindow() {
+    // A fresh context: the default framebuffer bound, every write mask on, no scissor.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glFlush();
+}
+
 bool GlRenderer::Init(std::string& error, const Programs* linked) {
     Programs made;
     if (linked == nullptr) {

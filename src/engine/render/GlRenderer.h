@@ -96,6 +96,11 @@ public:
     /// Deletes programs that LinkPrograms made and no renderer took.
     static void DeletePrograms(const Programs& programs);
 
+    /// On a context nothing has drawn with yet: clears the window's buffers and sends that to
+    /// the GPU without waiting. A software rasteriser's threads then bring the buffers' memory
+    /// in while this thread goes on, instead of in the first frame.
+    static void StartClearingWindow();
+
     /// Creates the fixed objects, with the programs `linked` made (taking them over) or, when
     /// null, compiling them now. False (and `error`) on failure.
     bool Init(std::string& error, const Programs* linked = nullptr);

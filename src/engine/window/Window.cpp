@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/log/Log.h"
+#include "engine/window/LargePages.h"
 #include "engine/window/WindowGl.h"
 
 namespace engine {
@@ -117,6 +119,8 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     w->fullscreen_ = options.fullscreen;
     w->glDescription_ = GlString(GL_RENDERER) + ", OpenGL " + GlString(GL_VERSION);
     w->RefreshSizes();
+    // Before anything is drawn into the buffers the context just made.
+    detail::AdviseLargePagesForWindowBuffers(w->drawableW_, w->drawableH_);
     return w;
 }
 
@@ -135,6 +139,7 @@ double Window::refreshRate() const {
 }
 
 Window::~Window() {
+    for (std::future<void>& side : sideThreads_) side.wait();
     DeleteFences();
     if (context_ != nullptr) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -323,14 +328,26 @@ std::future<bool> Window::RunWithSharedContext(std::function<void()> work) {
         none.set_value(false);
         return none.get_future();
     }
-    return std::async(std::launch::async, [shared, work = std::move(work)] {
-        if (!shared->Enter()) return false;
-        work();
-        // What the work made is complete before the window's context uses it.
-        glFinish();
+    auto done = std::make_shared<std::promise<bool>>();
+    std::future<bool> ready = done->get_future();
+    sideThreads_.push_back(std::async(std::launch::async, [shared, done, work = std::move(work)] {
+        if (!shared->Enter()) {
+            done->set_value(false);
+            return;
+        }
+        try {
+            work();
+            // What the work made is complete before the window's context uses it.
+            glFinish();
+            done->set_value(true);
+        } catch (...) {
+            done->set_exception(std::current_exception());
+        }
+        // Letting go of the context (and the memory its work used) takes a few ms that the
+        // caller need not wait for.
         shared->Leave();
-        return true;
-    });
+    }));
+    return ready;
 }
 
 bool Window::SetFullscreen(bool fullscreen) {

@@ -112,7 +112,8 @@ public:
     /// frame. The future reads true once `work` ran, false when the platform gives no such
     /// context (GLX, the browser), and then `work` never runs and the caller does it itself.
     /// Call with this window's context current; touch nothing `work` makes before the future
-    /// is ready.
+    /// is ready. The future is ready as soon as the GPU has done the work; the thread then
+    /// lets go of its context on its own, and the window waits for that when it closes.
     std::future<bool> RunWithSharedContext(std::function<void()> work);
 
     /// Has input focus and is neither minimised nor hidden. Starts true (the offscreen driver
@@ -174,7 +175,8 @@ private:
     bool quit_ = false;
     bool videoInitialised_ = false;
     int maxFramesInFlight_ = 1;
-    std::vector<void*> fences_;  // GLsync of each frame in flight, oldest first
+    std::vector<void*> fences_;                   // GLsync of each frame in flight, oldest first
+    std::vector<std::future<void>> sideThreads_;  // RunWithSharedContext's, until they end
     bool warnedFence_ = false;
 };
 
