@@ -214,6 +214,34 @@ TEST_F(RenderWindowTest, AnUnderlayLosesToWhatLiesAtItsDepthAndShowsElsewhere) {
     }
 }
 
+TEST_F(RenderWindowTest, WhereSurfacesTieTheMaterialMadeFirstShowsWhereverItLiesInMemory) {
+    // Two equal quads in one plane tie on every pixel; the group drawn first shows. That must
+    // be the material made first, not the one the allocator happened to put lower.
+    Camera& cam = AddCamera({0, 0, -5}, {0, 0, 0});
+    MeshRenderer& a = AddShape(PrimitiveType::quad, {0, 0, 0}, nullptr);
+    MeshRenderer& b = AddShape(PrimitiveType::quad, {0, 0, 0}, nullptr);
+    const Vec2 centre = ScreenOf(cam, {0, 0, 0});
+    auto unlit = [](Color c) {
+        auto m = std::make_shared<Material>(c);
+        m->unlit = true;
+        return m;
+    };
+    const Color32 red{255, 0, 0, 255}, green{0, 255, 0, 255};
+    for (const bool redFirst : {true, false, true}) {
+        SCOPED_TRACE(redFirst ? "red made first" : "green made first");
+        // The second material goes where a block freed just before lay, below the first.
+        auto filler = std::make_shared<Material>();
+        MaterialPtr first = unlit(redFirst ? Color(1, 0, 0) : Color(0, 1, 0));
+        filler.reset();
+        MaterialPtr second = unlit(redFirst ? Color(0, 1, 0) : Color(1, 0, 0));
+        a.SetSharedMaterial(second);
+        b.SetSharedMaterial(first);
+        Image img = Frame();
+        EXPECT_TRUE(PixelNear(img, int(centre.x), int(centre.y), redFirst ? red : green, 2))
+            << (second.get() < first.get() ? "(the second lies lower)" : "(the first lies lower)");
+    }
+}
+
 TEST_F(RenderWindowTest, TexturedQuadShowsItsPictureUprightAndUnmirrored) {
     Camera& cam = AddCamera({0, 0, -2}, {0, 0, 0});
     Image pic(2, 2);

@@ -277,7 +277,9 @@ void GlRenderer::RebuildDrawList(const Vec3& camPos, const Vec3& camForward) {
     entries_.clear();
     for (MeshRenderer* r : MeshRenderer::liveRenderers()) {
         if (!r->mesh() || !r->sharedMaterial()) continue;
-        entries_.push_back({r->underlay(), r->mesh().get(), r->sharedMaterial().get(), r, 0.0f});
+        entries_.push_back({r->underlay(), r->mesh().get(), r->sharedMaterial().get(), r, 0.0f,
+                            r->mesh()->order.value(), r->sharedMaterial()->drawOrder(),
+                            r->drawOrder()});
     }
     SortEntries(camPos, camForward);
     groups_.clear();
@@ -302,13 +304,14 @@ void GlRenderer::RebuildDrawList(const Vec3& camPos, const Vec3& camForward) {
 
 void GlRenderer::SortEntries(const Vec3& camPos, const Vec3& camForward) {
     // Within each (mesh, material) group, nearest first: hidden pixels then fail the depth
-    // test before they are shaded. Underlays go after everything else. The full key keeps
-    // the order deterministic (and std::sort, unlike stable_sort, allocates nothing).
+    // test before they are shaded. Underlays go after everything else. The full key, in
+    // creation order rather than by address, keeps the order the same from run to run (and
+    // std::sort, unlike stable_sort, allocates nothing).
     for (Entry& e : entries_)
         e.depth = Dot(e.renderer->transform().position() - camPos, camForward);
     std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-        return std::tie(a.underlay, a.mesh, a.material, a.depth, a.renderer) <
-               std::tie(b.underlay, b.mesh, b.material, b.depth, b.renderer);
+        return std::tie(a.underlay, a.meshOrder, a.materialOrder, a.depth, a.rendererOrder) <
+               std::tie(b.underlay, b.meshOrder, b.materialOrder, b.depth, b.rendererOrder);
     });
     matrices_.assign(entries_.size() * 16, 0.0f);
     versions_.assign(entries_.size(), 0);  // every matrix is copied (and uploaded) again

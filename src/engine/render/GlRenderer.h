@@ -147,6 +147,9 @@ private:
         Material* material;
         MeshRenderer* renderer;
         float depth;  // along the camera's forward when last sorted
+        // The mesh's, material's and renderer's creation order: the sort's keys, which do not
+        // depend on where the allocator put them.
+        std::uint64_t meshOrder, materialOrder, rendererOrder;
     };
     struct Group {
         std::size_t first = 0, count = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/image/Color.h"
+#include "engine/render/CreationOrder.h"
 #include "engine/render/Texture2D.h"
 #include "engine/math/Math.h"
 
@@ -83,8 +84,13 @@ public:
     static int BaseColorId();      // "_BaseColor"
     static int EmissionColorId();  // "_EmissionColor"
 
+    /// Engine: where this material's draws go among those that tie on everything else
+    /// (creation order; a copy comes after the materials made before it).
+    std::uint64_t drawOrder() const { return order_.value(); }
+
 private:
     std::vector<std::pair<int, Color>> extraColors_;
+    CreationOrder order_;
 };
 
 using MaterialPtr = std::shared_ptr<Material>;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/math/Math.h"
+#include "engine/render/CreationOrder.h"
 
 namespace engine {
 
@@ -18,6 +19,7 @@ struct Mesh {
     std::vector<Vec3> normals;           // one per position (may be empty: flat shading computed)
     std::vector<Vec2> uvs;               // one per position (may be empty)
     std::vector<std::uint32_t> indices;  // three per triangle
+    CreationOrder order;                 // the draw order among meshes
 
     std::size_t triangleCount() const { return indices.size() / 3; }
 };

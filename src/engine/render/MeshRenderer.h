@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/render/CreationOrder.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/scene/Component.h"
@@ -56,6 +57,8 @@ public:
     /// counter that changes whenever that list or a listed renderer's mesh or material does.
     static const std::vector<MeshRenderer*>& liveRenderers() { return live_; }
     static std::uint64_t liveVersion() { return liveVersion_; }
+    /// Engine: where this renderer's draw goes among those that tie on everything else.
+    std::uint64_t drawOrder() const { return order_.value(); }
 
 private:
     void Register();
@@ -66,6 +69,7 @@ private:
     bool ownsMaterial_ = false;
     bool underlay_ = false;
     std::ptrdiff_t liveIndex_ = -1;
+    CreationOrder order_;
 
     static inline std::vector<MeshRenderer*> live_;
     static inline std::uint64_t liveVersion_ = 1;

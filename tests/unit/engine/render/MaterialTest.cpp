@@ -135,4 +135,22 @@ TEST_F(MeshRendererMaterialTest, LiveListFollowsEnablingActivationAndDestruction
     EXPECT_EQ(MeshRenderer::liveRenderers().size(), before - 1);
 }
 
+TEST(MaterialTest, MaterialsMeshesAndCopiesDrawInTheOrderTheyWereMade) {
+    Material a(Color(1, 0, 0), "a");
+    Material copy = a;  // a renderer's own instance is made this way
+    Material b;
+    EXPECT_LT(a.drawOrder(), copy.drawOrder());
+    EXPECT_LT(copy.drawOrder(), b.drawOrder());
+    const std::uint64_t before = b.drawOrder();
+    b = a;  // takes the colours, keeps its place
+    EXPECT_EQ(b.drawOrder(), before);
+    EXPECT_EQ(b.name, "a");
+
+    Mesh m;
+    Mesh n = m;
+    EXPECT_LT(m.order.value(), n.order.value());
+    MeshRenderer r1, r2(r1);
+    EXPECT_LT(r1.drawOrder(), r2.drawOrder());
+}
+
 }  // namespace
