@@ -123,18 +123,25 @@ TEST_P(FrameReuseWindowTest, EveryFrameMatchesTheSameFrameDrawnWhole) {
 
 // Each kind of change a frame may have to redraw, one per frame, in a small scene: a frame
 // drawn from what changed must equal the frame drawn whole after every one of them.
-class FrameReuseStepsTest : public windowtest::WindowFixture {};
+class FrameReuseStepsTest : public windowtest::WindowFixture {
+protected:
+    /// A 200 x 300 window over a scene with a camera above and behind the origin and a light.
+    engine::Scene& OpenScene(engine::Color background) {
+        OpenWindow(200, 300);
+        engine::Scene& scene = engine->scene();
+        engine::GameObject& camObject = scene.CreateObject("Main Camera");
+        camObject.tag = "MainCamera";
+        camObject.transform().SetPosition({0, 8, -8});
+        camObject.transform().LookAt({0, 0, 0});
+        camObject.AddComponent<engine::Camera>().backgroundColor = background;
+        scene.CreateObject("Light").AddComponent<engine::Light>();
+        return scene;
+    }
+};
 
 TEST_F(FrameReuseStepsTest, EveryKindOfChangeIsRedrawn) {
     using namespace engine;
-    OpenWindow(200, 300);
-    Scene& scene = engine->scene();
-    GameObject& camObject = scene.CreateObject("Main Camera");
-    camObject.tag = "MainCamera";
-    camObject.transform().SetPosition({0, 8, -8});
-    camObject.transform().LookAt({0, 0, 0});
-    camObject.AddComponent<Camera>().backgroundColor = Color(0.1f, 0.1f, 0.3f);
-    scene.CreateObject("Light").AddComponent<Light>();
+    Scene& scene = OpenScene(Color(0.1f, 0.1f, 0.3f));
     auto cube = [&](Vec3 at, MaterialPtr m) -> MeshRenderer& {
         GameObject& go = scene.CreateObject("cube");
         go.transform().SetPosition(at);
@@ -239,14 +246,7 @@ TEST_F(FrameReuseStepsTest, EveryKindOfChangeIsRedrawn) {
 // kept scene into each box instead of drawing it, until the scene changes again.
 TEST_F(FrameReuseStepsTest, AStillSceneUnderAMovingQuadIsCopiedUntilItChanges) {
     using namespace engine;
-    OpenWindow(200, 300);
-    Scene& scene = engine->scene();
-    GameObject& camObject = scene.CreateObject("Main Camera");
-    camObject.tag = "MainCamera";
-    camObject.transform().SetPosition({0, 8, -8});
-    camObject.transform().LookAt({0, 0, 0});
-    camObject.AddComponent<Camera>().backgroundColor = Color(0.2f, 0.1f, 0.1f);
-    scene.CreateObject("Light").AddComponent<Light>();
+    Scene& scene = OpenScene(Color(0.2f, 0.1f, 0.1f));
     auto material = std::make_shared<Material>(Color(0.9f, 0.6f, 0.1f));
     std::vector<Transform*> cubes;
     for (float x : {-2.0f, 0.0f, 2.0f}) {

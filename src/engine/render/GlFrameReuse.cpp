@@ -670,13 +670,7 @@ bool GlRenderer::CopySceneBox(const Damage& box, int width, int height) {
     uiVertices_.assign({x0, y0, u0, v0, 1, 1, 1, 1, x1, y0, u1, v0, 1, 1, 1, 1,
                         x1, y1, u1, v1, 1, 1, 1, 1, x0, y0, u0, v0, 1, 1, 1, 1,
                         x1, y1, u1, v1, 1, 1, 1, 1, x0, y1, u0, v1, 1, 1, 1, 1});
-    glBindVertexArray(uiVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-    if (uiCapacity_ < uiVertices_.size()) uiCapacity_ = uiVertices_.size();
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiCapacity_ * sizeof(float)), nullptr,
-                 GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(uiVertices_.size() * sizeof(float)),
-                    uiVertices_.data());
+    UploadUiVertices();
     glDrawArrays(GL_TRIANGLES, 0, 6);
     glBindVertexArray(0);
     return true;

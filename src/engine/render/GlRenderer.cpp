@@ -612,6 +612,17 @@ void GlRenderer::UploadStreamMatrices() {
                     streamMatrices_.data());
 }
 
+void GlRenderer::UploadUiVertices() {
+    glBindVertexArray(uiVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+    if (uiCapacity_ < uiVertices_.size()) uiCapacity_ = uiVertices_.size();
+    // Orphaned as the stream matrices are.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiCapacity_ * sizeof(float)), nullptr,
+                 GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(uiVertices_.size() * sizeof(float)),
+                    uiVertices_.data());
+}
+
 void GlRenderer::ResolveSamples(int width, int height) {
     if (samples() <= 0) return;  // drawn straight into the window
     glBindFramebuffer(GL_READ_FRAMEBUFFER, target_.fbo);
@@ -726,13 +737,7 @@ void GlRenderer::DrawUi(const UiDrawList& ui, std::size_t first, std::size_t las
         }
         return;
     }
-    glBindVertexArray(uiVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-    if (uiCapacity_ < uiVertices_.size()) uiCapacity_ = uiVertices_.size();
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiCapacity_ * sizeof(float)), nullptr,
-                 GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(uiVertices_.size() * sizeof(float)),
-                    uiVertices_.data());
+    UploadUiVertices();
     constexpr int kVerticesPerQuad = 6;
     std::size_t firstQuad = 0;
     for (const UiRun& run : uiRuns_) {

@@ -192,6 +192,9 @@ private:
     void DrawTransparent(RenderStats& stats);
     /// Uploads `streamMatrices_` into the stream buffer (grown as needed), left bound.
     void UploadStreamMatrices();
+    /// Uploads `uiVertices_` into the overlay's buffer (grown as needed), its vertex array and
+    /// buffer left bound.
+    void UploadUiVertices();
     /// Draws quads [first, last) of the UI list over what the target holds.
     void DrawUi(const UiDrawList& ui, std::size_t first, std::size_t last, int width, int height,
                 RenderStats& stats);

@@ -72,14 +72,14 @@ void RenderSystem::Render() {
     if (headless() || glFailed_) return;
 
     if (!gl_) {
+        // Touching the window's buffers for the first time is much of a software rasteriser's
+        // first frame: it starts now, beside the wait for the programs.
+        detail::GlRenderer::StartClearingWindow();
         auto gl = std::make_unique<detail::GlRenderer>();
         std::string err;
         // The programs compiled beside the thread, if they were; they fail as they would here.
         const detail::GlRenderer::Programs* linked = nullptr;
         bool aheadFailed = false;
-        // Touching the window's buffers for the first time is much of a software rasteriser's
-        // first frame: it starts now, beside the wait for the programs.
-        detail::GlRenderer::StartClearingWindow();
         if (aheadDone_.valid() && aheadDone_.get()) {
             aheadFailed = !ahead_->linked;
             if (aheadFailed) err = ahead_->error;
